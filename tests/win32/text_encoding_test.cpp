@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "code_page_api.h"
-#include "platform/text.h"
-#include "text_encoding.h"
+#include "text/text.h"
+#include "text/characters.h"
 
 namespace quavik {
 namespace {
@@ -51,26 +51,26 @@ TEST(GbkFindText, MatchesOnlyOnCharacterBoundaries) {
         const char* name;
         std::string text;
         std::string needle;
-        long start;
+        std::size_t start;
         bool ignore_case;
-        long expected;
+        std::size_t expected;
     };
     const Case cases[] = {
-        {"multi-byte needle", "靓号AA靓号", "靓号", 2, false, 7},
-        {"mixed needle ignoring case", "靓号ab", "号AB", 1, true, 3},
-        {"byte offsets count", "中a", "a", 1, false, 3},
-        {"start inside a character", "中a中", "中", 2, false, 4},
+        {"multi-byte needle", "靓号AA靓号", "靓号", 1, false, 6},
+        {"mixed needle ignoring case", "靓号ab", "号AB", 0, true, 2},
+        {"byte offsets count", "中a", "a", 0, false, 2},
+        {"start inside a character", "中a中", "中", 1, false, 3},
         // The traps: the needle's bytes stand in the text, but across characters.
-        {"letter as a trail byte", "\xB0tazep", "tazep", 1, false, -1},
-        {"letter as a trail byte, ignoring case", "\xB0Tazep", "tazep", 1, true, -1},
-        {"'[' as a trail byte", "\xB0[edition]", "[edition]", 1, false, -1},
-        {"across a boundary", "中国", "\xD0\xB9", 1, false, -1},
-        {"tail of a character", "中", "\xD0", 1, false, -1},
-        {"the same letter after the character", "\xB0tt", "t", 1, false, 3},
+        {"letter as a trail byte", "\xB0tazep", "tazep", 0, false, npos},
+        {"letter as a trail byte, ignoring case", "\xB0Tazep", "tazep", 0, true, npos},
+        {"'[' as a trail byte", "\xB0[edition]", "[edition]", 0, false, npos},
+        {"across a boundary", "中国", "\xD0\xB9", 0, false, npos},
+        {"tail of a character", "中", "\xD0", 0, false, npos},
+        {"the same letter after the character", "\xB0tt", "t", 0, false, 2},
         {"after a stray lead byte",
          "\xD6"
          "1ab",
-         "1ab", 1, false, 2},
+         "1ab", 0, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,10 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "../platform/pe_builder.h"
-#include "frame/version_info.h"
-#include "../frame/version_members.h"
-#include "platform/code_page.h"
+#include "support/pe_builder.h"
+#include "platform/version_info.h"
+#include "support/version_members.h"
+#include "text/code_page.h"
+#include "version_api.h"
 
 namespace quavik {
 namespace {
