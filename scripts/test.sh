@@ -3,6 +3,9 @@
 # Installs missing Debian packages first.
 #   scripts/test.sh              release build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --x87        the unit tests only (no GUI), with floating point on the x87
+#                                unit as in the 32-bit Windows build, in build-x87/: a result
+#                                that should be exact but leans on floating point differs here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,11 +16,18 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DQUAVIK_SANITIZE=ON -DQUAVIK_BENCH=OFF)
   export ASAN_OPTIONS="allocator_may_return_null=1:detect_odr_violation=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+elif [ "${1:-}" = "--x87" ]; then
+  build_dir=build-x87
+  cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUAVIK_X87=ON -DQUAVIK_GUI=OFF -DQUAVIK_BENCH=OFF)
 fi
 
 scripts/install-deps.sh build test
 cmake -S . -B "$build_dir" "${cmake_args[@]}"
 cmake --build "$build_dir" -j2
+if [ "$build_dir" = build-x87 ]; then
+  ctest --test-dir "$build_dir" --output-on-failure -j2
+  exit
+fi
 
 # The GUI tests expect a 1920 × 1080 screen with a window manager that draws frames.
 source scripts/lib/display.sh

@@ -12,11 +12,12 @@ namespace quavik {
 
 // Where a w × h picture is drawn inside a W × H label: at its own size and centred when it
 // fits, otherwise shrunk by s = min(W / w, H / h) to trunc(w·s) × trunc(h·s) and centred. A
-// picture is never enlarged.
+// picture is never enlarged. Computed exactly, in integers.
 Rect place_picture(int label_width, int label_height, int picture_width, int picture_height);
 
 // One colour channel of a pixel with alpha `alpha` blended onto the background:
-// alpha/255 × pixel + (1 − alpha/255) × background, truncated and held to 0..255.
+// alpha/255 × pixel + (1 − alpha/255) × background, truncated; in integers,
+// (pixel·alpha + background·(255 − alpha)) / 255, which is exact and never leaves 0..255.
 std::uint8_t blend_channel(std::uint8_t pixel, std::uint8_t alpha, std::uint8_t background);
 
 // A label's background as opaque RGB pixels (rows top to bottom): the background colour, with
@@ -31,6 +32,7 @@ RgbImage paint_label_background(int label_width, int label_height, Rgb backgroun
 
 // Scales an RGBA picture to width × height by averaging the source area under each target
 // pixel; colours are weighted by alpha, so fully transparent pixels lend no colour to the edge.
+// Each channel is the exact weighted mean rounded to the nearest integer, halves up.
 RgbaImage scale_picture(const RgbaImage& picture, int width, int height);
 
 // Where the caption and its raised white copy are drawn, for a caption `text_height` pixels

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace quavik {
 namespace {
 
@@ -19,6 +22,10 @@ TEST(PlacePicture, CentredAndShrunkToFit) {
         {"never enlarged", 300, 300, 10, 10, {145, 145, 10, 10}},
         {"wide picture limited by width", 64, 56, 128, 32, {0, 20, 64, 16}},
         {"scaled size truncated", 50, 50, 300, 200, {0, 8, 50, 33}},
+        // 77 · (40 / 77) is 39.999… in floating point: the exact rule fills the label.
+        {"shrunk to exactly the label's width", 40, 40, 77, 77, {0, 0, 40, 40}},
+        {"tall picture limited by height", 64, 56, 49, 98, {18, 0, 28, 56}},
+        {"no room at all", 0, 0, 10, 10, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,6 +44,7 @@ TEST(BlendChannel, WeighsPixelAndBackgroundByAlphaAndTruncates) {
         {"half: 128/255*200 + 127/255*100 = 150.19", 200, 128, 100, 150},
         {"truncated, not rounded: 1/255*255 + 254/255*0 = 1", 255, 1, 0, 1},
         {"white over white stays white", 255, 77, 255, 255},
+        {"any colour over itself stays", 200, 77, 200, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,6 +53,53 @@ TEST(BlendChannel, WeighsPixelAndBackgroundByAlphaAndTruncates) {
                                 static_cast<std::uint8_t>(c.background)),
                   c.expected);
     }
+}
+
+TEST(BlendChannel, IsTheExactRationalResultTruncatedForEveryInput) {
+    // q = trunc(n / 255) for n = pixel·alpha + background·(255 − alpha) is the one integer with
+    // 255·q <= n < 255·(q + 1).
+    int mismatches = 0;
+    for (unsigned alpha = 0; alpha < 256; ++alpha) {
+        for (unsigned pixel = 0; pixel < 256; ++pixel) {
+            for (unsigned background = 0; background < 256; ++background) {
+                const unsigned q =
+                    blend_channel(static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(alpha),
+                                  static_cast<std::uint8_t>(background));
+                const unsigned n = pixel * alpha + background * (255 - alpha);
+                if (!(255 * q <= n && n < 255 * (q + 1)) && ++mismatches <= 5) {
+                    ADD_FAILURE() << "pixel " << pixel << ", alpha " << alpha << ", background "
+                                  << background << ": " << q;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ScalePicture, AveragesTheCoveredAreaExactly) {
+    // Two columns, opaque red and opaque blue, each 3 pixels wide: scaled to 2 × 1 the halves
+    // are pure, scaled to 1 × 1 the colours meet half and half (127.5 rounds up).
+    RgbaImage stripes{6, 1, {}};
+    for (int x = 0; x < 6; ++x) {
+        const std::array<std::uint8_t, 4> rgba =
+            x < 3 ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                  : std::array<std::uint8_t, 4>{0, 0, 255, 255};
+        stripes.pixels.insert(stripes.pixels.end(), rgba.begin(), rgba.end());
+    }
+    EXPECT_EQ(scale_picture(stripes, 2, 1).pixels,
+              (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    EXPECT_EQ(scale_picture(stripes, 1, 1).pixels, (std::vector<std::uint8_t>{128, 0, 128, 255}));
+
+    // 3 → 2: the middle source pixel is split in halves. A transparent pixel lends no colour:
+    // (0,0,0,0) (90,60,30,255) (0,0,0,0) gives 90,60,30 on both sides, alpha 255·1/3 = 85.
+    const RgbaImage middle{3, 1, {0, 0, 0, 0, 90, 60, 30, 255, 0, 0, 0, 0}};
+    EXPECT_EQ(scale_picture(middle, 2, 1).pixels,
+              (std::vector<std::uint8_t>{90, 60, 30, 85, 90, 60, 30, 85}));
+
+    // Nothing to scale to, or nothing to scale from.
+    EXPECT_TRUE(scale_picture(stripes, 0, 5).pixels.empty());
+    EXPECT_TRUE(scale_picture(stripes, -3, 2).pixels.empty());
+    EXPECT_EQ(scale_picture(RgbaImage{}, 1, 1).pixels, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
 RgbaImage solid_picture(int size, std::array<std::uint8_t, 4> rgba) {
