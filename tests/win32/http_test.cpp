@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,6 +54,8 @@ class TestServer {
     std::string url(std::string_view path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
     }
+    // Where /elsewhere redirects to.
+    void set_elsewhere(std::string location) { elsewhere_ = std::move(location); }
     // The requests received so far, head only.
     std::vector<std::string> requests() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -114,13 +117,44 @@ class TestServer {
             send_all(client, reply("404 Not Found", "Content-Type: text/plain\r\n", "none"));
         } else if (path.starts_with("/hop/")) {
             // /hop/N redirects to /hop/N-1; /hop/0 is the page.
-            const int left = std::stoi(path.substr(5));
+            const int left = std::atoi(path.c_str() + 5);
             if (left == 0) {
                 send_all(client, reply("200 OK", "Content-Type: text/plain\r\n", "arrived"));
             } else {
                 send_all(client, reply("302 Found",
                                        "Location: /hop/" + std::to_string(left - 1) + "\r\n", ""));
             }
+        } else if (path.starts_with("/slow-hop/")) {
+            // Like /hop/N, each answer 9 s late: under the stall limit, but three of them are
+            // far over the total time.
+            const int left = std::atoi(path.c_str() + 10);
+            for (int i = 0; i < 90 && !stopping_; ++i) {
+                Sleep(100);
+            }
+            if (left == 0) {
+                send_all(client, reply("200 OK", "Content-Type: text/plain\r\n", "arrived"));
+            } else {
+                send_all(client, reply("302 Found",
+                                       "Location: /slow-hop/" + std::to_string(left - 1) + "\r\n",
+                                       ""));
+            }
+        } else if (path.starts_with("/dribbled-hop/")) {
+            // Like /hop/N, the answer's head a byte a second for 9 s: never a stall.
+            const int left = std::atoi(path.c_str() + 14);
+            const std::string head = "HTTP/1.1 302 Found\r\nLocation: /dribbled-hop/" +
+                                     std::to_string(left - 1) + "\r\n";
+            for (int i = 0; i < 9 && !stopping_; ++i) {
+                if (!send_all(client, head.substr(i, 1))) {
+                    return;
+                }
+                for (int j = 0; j < 10 && !stopping_; ++j) {
+                    Sleep(100);
+                }
+            }
+            send_all(client, head.substr(9) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        } else if (path == "/elsewhere") {
+            // Absolute, relative and scheme-changing redirects.
+            send_all(client, reply("301 Moved Permanently", "Location: " + elsewhere_ + "\r\n", ""));
         } else if (path == "/announced-too-large") {
             send_all(client,
                      "HTTP/1.1 200 OK\r\nContent-Length: 2097152\r\n"
@@ -155,6 +189,7 @@ class TestServer {
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::string elsewhere_;
 };
 
 class Win32HttpTest : public ::testing::Test {
@@ -219,6 +254,54 @@ TEST_F(Win32HttpTest, FailuresAreEmptyWithAReason) {
             EXPECT_EQ(info.status, c.status);
         }
     }
+}
+
+TEST_F(Win32HttpTest, RedirectsAreFollowedToWebAddressesOnly) {
+    WinHttpClient client;
+    struct Case {
+        const char* name;
+        std::string location;
+        std::string body;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"absolute address", server_.url("/hop/1"), "arrived", ""},
+        {"path on the same server", "/hop/0", "arrived", ""},
+        {"path beside the current one", "hop/0", "arrived", ""},
+        {"scheme-relative", "//" + server_.url("/hop/0").substr(7), "arrived", ""},
+        {"not a web page", "ftp://127.0.0.1/page", "", "重定向次数过多或重定向到不允许的地址"},
+        {"a file", "file:///C:/windows/win.ini", "", "重定向次数过多或重定向到不允许的地址"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.set_elsewhere(c.location);
+        FetchInfo info;
+        EXPECT_EQ(client.fetch_url_bytes(server_.url("/elsewhere"), &info), c.body);
+        EXPECT_EQ(info.error, c.reason);
+    }
+}
+
+TEST_F(Win32HttpTest, TheTotalTimeHoldsAcrossRedirects) {
+    // Three redirects, each answered 9 s late: with the default limits (15 s in all, 10 s
+    // without a byte), the fetch ends when the 15 s are up, not after the 36 s of all four
+    // answers.
+    WinHttpClient client;
+    FetchInfo info;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(client.fetch_url_bytes(server_.url("/slow-hop/3"), &info), "");
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_EQ(info.error, "连接超时");
+    EXPECT_LT(elapsed, 16000u);
+}
+
+TEST_F(Win32HttpTest, TheTotalTimeHoldsWhileAnAnswerComesByteByByte) {
+    WinHttpClient client;
+    FetchInfo info;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(client.fetch_url_bytes(server_.url("/dribbled-hop/3"), &info), "");
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_EQ(info.error, "连接超时");
+    EXPECT_LT(elapsed, 16000u);
 }
 
 TEST_F(Win32HttpTest, UnreachableServerFailsWithAReason) {

@@ -1,5 +1,5 @@
 // fetch_url_bytes over WinHTTP (synchronous mode): one session per fetch, every transfer
-// bounded.
+// bounded, the whole fetch (redirects included) by its total time.
 #include "winhttp_client.h"
 
 #include "code_page_api.h"  // <windows.h>, which <winhttp.h> needs first
@@ -7,6 +7,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "text/web_address.h"
@@ -21,6 +22,8 @@ constexpr std::string_view kReasonBadEncoding = "服务器使用了不支持的�
 constexpr std::string_view kReasonBadAddress = "地址不是 http 或 https 网址";
 constexpr std::string_view kReasonTimeout = "连接超时";
 constexpr std::string_view kReasonTooManyRedirects = "重定向次数过多";
+// Past the redirect limit, from https down to http, or to an address that is no web page.
+constexpr std::string_view kReasonRedirectRefused = "重定向次数过多或重定向到不允许的地址";
 constexpr std::string_view kReasonNetwork = "网络错误";
 constexpr const wchar_t* kUserAgent = L"Quavik-update-check/1.0";
 // Never from a cache, and no cache on the way keeps the answer either.
@@ -36,8 +39,7 @@ constexpr WinHttpReason kWinHttpReasons[] = {
     {ERROR_WINHTTP_CANNOT_CONNECT,          "无法连接到服务器"},
     {ERROR_WINHTTP_NAME_NOT_RESOLVED,       "找不到服务器"},
     {ERROR_WINHTTP_TIMEOUT,                 kReasonTimeout},
-    // Past the redirect limit, or from https down to http: the system does not say which.
-    {ERROR_WINHTTP_REDIRECT_FAILED,         "重定向次数过多或重定向到不允许的地址"},
+    {ERROR_WINHTTP_REDIRECT_FAILED,         kReasonRedirectRefused},
     {ERROR_WINHTTP_CONNECTION_ERROR,        "连接中断"},
     {ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "服务器的应答无效"},
     {ERROR_WINHTTP_INVALID_URL,             "地址无效"},
@@ -49,24 +51,82 @@ constexpr WinHttpReason kWinHttpReasons[] = {
 };
 // clang-format on
 
-class Handle {
+// A WinHTTP handle, closed when it goes.
+struct HandleCloser {
+    void operator()(void* handle) const { WinHttpCloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// The request in progress, closed at the fetch's deadline from a timer of the system's thread
+// pool: the blocking call it is in (name lookup, connect, a wait for the answer or for data)
+// then returns with an error, whatever its own timeouts were. Each wait is also cut to the time
+// left (see `arm` below), which ends the fetch in time where a system does not end a call
+// whose handle was closed.
+class RequestWatch {
   public:
-    explicit Handle(HINTERNET handle = nullptr) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ != nullptr) {
-            WinHttpCloseHandle(handle_);
+    explicit RequestWatch(ULONGLONG due_ms) {
+        InitializeSRWLock(&lock_);
+        if (!CreateTimerQueueTimer(&timer_, nullptr, &RequestWatch::expire, this,
+                                   static_cast<DWORD>(std::min<ULONGLONG>(due_ms, 0x7FFFFFFF)), 0,
+                                   WT_EXECUTEONLYONCE)) {
+            timer_ = nullptr;
         }
     }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HINTERNET get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
+    ~RequestWatch() {
+        if (timer_ != nullptr) {
+            // Waits for a callback that is running.
+            DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+        }
+        reset();
+    }
+    RequestWatch(const RequestWatch&) = delete;
+    RequestWatch& operator=(const RequestWatch&) = delete;
+
+    // Closes the request held (unless the deadline did) and holds `request`; past the
+    // deadline, `request` is closed at once.
+    void reset(HINTERNET request = nullptr) {
+        AcquireSRWLockExclusive(&lock_);
+        if (request_ != nullptr) {
+            WinHttpCloseHandle(request_);
+        }
+        request_ = request;
+        if (expired_ && request_ != nullptr) {
+            WinHttpCloseHandle(request_);
+            request_ = nullptr;
+        }
+        ReleaseSRWLockExclusive(&lock_);
+    }
+    HINTERNET get() {
+        AcquireSRWLockShared(&lock_);
+        HINTERNET request = request_;
+        ReleaseSRWLockShared(&lock_);
+        return request;
+    }
+    explicit operator bool() { return get() != nullptr; }
+    bool expired() {
+        AcquireSRWLockShared(&lock_);
+        const bool expired = expired_;
+        ReleaseSRWLockShared(&lock_);
+        return expired;
+    }
 
   private:
-    HINTERNET handle_;
+    static void CALLBACK expire(void* context, BOOLEAN) {
+        auto* self = static_cast<RequestWatch*>(context);
+        AcquireSRWLockExclusive(&self->lock_);
+        self->expired_ = true;
+        if (self->request_ != nullptr) {
+            WinHttpCloseHandle(self->request_);
+            self->request_ = nullptr;
+        }
+        ReleaseSRWLockExclusive(&self->lock_);
+    }
+
+    SRWLOCK lock_;
+    HANDLE timer_ = nullptr;
+    HINTERNET request_ = nullptr;
+    bool expired_ = false;
 };
-
-
 
 std::string reason_for(DWORD code) {
     for (const WinHttpReason& row : kWinHttpReasons) {
@@ -130,36 +190,110 @@ bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-}  // namespace
+bool is_ascii_letter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
 
-std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info) {
-    if (info != nullptr) {
-        *info = FetchInfo{};
+// Whether `reference` starts with a scheme ("http:", "ftp:"): an absolute address.
+bool has_scheme(std::wstring_view reference) {
+    if (reference.empty() || !is_ascii_letter(reference.front())) {
+        return false;
     }
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limits_.total_timeout_ms);
-    const auto expired = [deadline] { return GetTickCount64() >= deadline; };
-    const std::wstring address = to_wide(url);
+    for (const wchar_t c : reference.substr(1)) {
+        if (c == L':') {
+            return true;
+        }
+        if (!is_ascii_letter(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' &&
+            c != L'.') {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A redirect's Location resolved against the address that answered with it: absolute as it
+// is; "//host/..." with the same scheme; "/path" on the same host; "?query" on the same path;
+// a relative path beside the last segment of the current one.
+std::wstring resolve_location(std::wstring_view base, std::wstring_view location) {
+    if (has_scheme(location)) {
+        return std::wstring(location);
+    }
+    const std::size_t scheme_end = base.find(L"://");
+    if (scheme_end == std::wstring_view::npos) {
+        return std::wstring(location);
+    }
+    if (location.starts_with(L"//")) {
+        return std::wstring(base.substr(0, scheme_end + 1)) + std::wstring(location);
+    }
+    const std::size_t authority_end = std::min(base.find_first_of(L"/?#", scheme_end + 3), base.size());
+    const std::wstring_view origin = base.substr(0, authority_end);
+    std::wstring_view path = base.substr(authority_end);
+    path = path.substr(0, std::min(path.find_first_of(L"?#"), path.size()));
+    if (location.starts_with(L'/')) {
+        return std::wstring(origin) + std::wstring(location);
+    }
+    if (location.empty() || location.starts_with(L'?') || location.starts_with(L'#')) {
+        return std::wstring(origin) + std::wstring(path.empty() ? L"/" : path) +
+               std::wstring(location);
+    }
+    const std::size_t last_slash = path.rfind(L'/');
+    const std::wstring_view directory =
+        last_slash == std::wstring_view::npos ? std::wstring_view(L"/") : path.substr(0, last_slash + 1);
+    return std::wstring(origin) + std::wstring(directory) + std::wstring(location);
+}
+
+// An address split for WinHttpConnect and WinHttpOpenRequest.
+struct Target {
+    bool secure = false;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring path;  // path and query, starting with "/"
+};
+
+std::optional<Target> crack(const std::wstring& address) {
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = static_cast<DWORD>(-1);
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!is_http_url(url) || address.empty() ||
+    if (address.empty() ||
         !WinHttpCrackUrl(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) ||
-        parts.dwHostNameLength == 0) {
+        parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) {
+        return std::nullopt;
+    }
+    Target target;
+    target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    target.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    target.port = parts.nPort;
+    if (parts.lpszUrlPath != nullptr) {
+        target.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    }
+    if (parts.lpszExtraInfo != nullptr) {
+        // The query goes to the server; a fragment never does.
+        std::wstring_view extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+        target.path.append(extra.substr(0, std::min(extra.find(L'#'), extra.size())));
+    }
+    if (target.path.empty() || target.path.front() != L'/') {
+        target.path.insert(target.path.begin(), L'/');
+    }
+    return target;
+}
+
+// One fetch, bounded in every step; fetch_url_bytes runs it on a thread of its own.
+std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, FetchInfo* info) {
+    // The total time holds for the whole fetch, redirects included: redirects are followed
+    // here, one request each, and every blocking step (name lookup, connect, send, waiting for
+    // the answer, each read) may wait at most what is left of it.
+    const ULONGLONG deadline =
+        GetTickCount64() + static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0));
+    const auto expired = [deadline] { return GetTickCount64() >= deadline; };
+    std::wstring address = to_wide(url);
+    std::optional<Target> target = crack(address);
+    if (!is_http_url(url) || !target) {
         fail(info, std::string(kReasonBadAddress));
         return {};
-    }
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring path(parts.lpszUrlPath != nullptr ? parts.lpszUrlPath : L"",
-                      parts.lpszUrlPath != nullptr ? parts.dwUrlPathLength : 0);
-    if (parts.lpszExtraInfo != nullptr) {
-        path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    }
-    if (path.empty() || path.front() != L'/') {
-        path.insert(path.begin(), L'/');
     }
 
     const Handle session(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
@@ -168,63 +302,84 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
         fail(info, reason_for(GetLastError()));
         return {};
     }
-    const int connect_ms = std::max(limits_.connect_timeout_ms, 1);
-    const int stall_ms = std::max(limits_.stall_timeout_ms, 1);
-    WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
-
-    const Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
-    if (!connection) {
-        fail(info, reason_for(GetLastError()));
-        return {};
-    }
-    const DWORD request_flags =
-        WINHTTP_FLAG_REFRESH | (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
-    const Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
-                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                            request_flags));
-    if (!request) {
-        fail(info, reason_for(GetLastError()));
-        return {};
-    }
-    // Redirects: a few, and never from https down to http.
-    DWORD policy = limits_.max_redirects > 0 ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
-                                             : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-    DWORD redirects = static_cast<DWORD>(std::max(limits_.max_redirects, 0L));
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
-                     sizeof redirects);
+    const int connect_ms = std::max(limits.connect_timeout_ms, 1);
+    const int stall_ms = std::max(limits.stall_timeout_ms, 1);
 
     // Before each blocking step the waits are cut to what is left of the total time.
-    const auto arm = [&]() -> bool {
+    const auto arm = [&](HINTERNET request) -> bool {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
             return false;
         }
-        DWORD wait = static_cast<DWORD>(
-            std::min<ULONGLONG>(static_cast<ULONGLONG>(stall_ms), deadline - now));
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_SEND_TIMEOUT, &wait, sizeof wait);
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait, sizeof wait);
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait,
-                         sizeof wait);
+        const auto cut = [&](int limit) {
+            return static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(limit), deadline - now));
+        };
+        WinHttpSetTimeouts(request, cut(connect_ms), cut(connect_ms), cut(stall_ms), cut(stall_ms));
+        DWORD wait = static_cast<DWORD>(cut(stall_ms));
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
         return true;
     };
 
-    if (!arm() || !WinHttpSendRequest(request.get(), kNoCacheHeaders, static_cast<DWORD>(-1L),
-                                      WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-        fail(info, expired() ? std::string(kReasonTimeout) : reason_for(GetLastError()));
-        return {};
-    }
-    if (!arm() || !WinHttpReceiveResponse(request.get(), nullptr)) {
-        fail(info, expired() ? std::string(kReasonTimeout) : reason_for(GetLastError()));
-        return {};
+    Handle connection;
+    RequestWatch request(static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0)));
+    const auto failed_step = [&](long status = 0) {
+        const DWORD error = GetLastError();
+        fail(info, expired() || request.expired() ? std::string(kReasonTimeout) : reason_for(error),
+             status);
+    };
+
+    long status = 0;
+    for (long hop = 0;; ++hop) {
+        request.reset();
+        connection.reset(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
+        if (!connection) {
+            fail(info, reason_for(GetLastError()));
+            return {};
+        }
+        request.reset(WinHttpOpenRequest(connection.get(), L"GET", target->path.c_str(), nullptr,
+                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                         WINHTTP_FLAG_REFRESH |
+                                             (target->secure ? WINHTTP_FLAG_SECURE : 0)));
+        if (!request) {
+            failed_step();
+            return {};
+        }
+        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+
+        if (!arm(request.get()) ||
+            !WinHttpSendRequest(request.get(), kNoCacheHeaders, static_cast<DWORD>(-1L),
+                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+            failed_step();
+            return {};
+        }
+        if (!arm(request.get()) || !WinHttpReceiveResponse(request.get(), nullptr)) {
+            failed_step();
+            return {};
+        }
+
+        DWORD status_code = 0;
+        DWORD status_size = sizeof status_code;
+        WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status_code, &status_size,
+                            WINHTTP_NO_HEADER_INDEX);
+        status = static_cast<long>(status_code);
+        const std::optional<std::wstring> location =
+            is_redirect(status) ? query_text_header(request.get(), WINHTTP_QUERY_LOCATION)
+                                : std::nullopt;
+        if (!location) {
+            break;  // the answer; a redirect without a Location is not followed
+        }
+        // A few redirects, to web addresses only, and never from https down to http.
+        address = resolve_location(address, *location);
+        std::optional<Target> next = crack(address);
+        if (hop >= limits.max_redirects || !next || (target->secure && !next->secure)) {
+            fail(info, std::string(kReasonRedirectRefused));
+            return {};
+        }
+        target = std::move(next);
     }
 
-    DWORD status_code = 0;
-    DWORD status_size = sizeof status_code;
-    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status_code, &status_size,
-                        WINHTTP_NO_HEADER_INDEX);
-    const long status = static_cast<long>(status_code);
     if (info != nullptr) {
         info->status = status;
         if (const auto content_type =
@@ -233,7 +388,7 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
         }
     }
     if (status < 200 || status > 299) {
-        // What is left after the redirects were followed: a 1xx or 3xx answer is no page either.
+        // A 1xx answer, or a 3xx one that leads nowhere, is no page either.
         fail(info,
              is_redirect(status) ? std::string(kReasonTooManyRedirects)
                                  : "服务器返回错误 " + std::to_string(status),
@@ -250,7 +405,7 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
     if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &announced, &announced_size,
                             WINHTTP_NO_HEADER_INDEX) &&
-        announced > limits_.max_bytes) {
+        announced > limits.max_bytes) {
         fail(info, std::string(kReasonTooLarge), status);
         return {};
     }
@@ -258,15 +413,14 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
     std::string body;
     for (;;) {
         DWORD available = 0;
-        if (!arm() || !WinHttpQueryDataAvailable(request.get(), &available)) {
-            fail(info, expired() ? std::string(kReasonTimeout) : reason_for(GetLastError()),
-                 status);
+        if (!arm(request.get()) || !WinHttpQueryDataAvailable(request.get(), &available)) {
+            failed_step(status);
             return {};
         }
         if (available == 0) {
             break;
         }
-        if (available > limits_.max_bytes - body.size()) {
+        if (available > limits.max_bytes - body.size()) {
             fail(info, std::string(kReasonTooLarge), status);
             return {};
         }
@@ -274,7 +428,7 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
         body.resize(before + available);
         DWORD read = 0;
         if (!WinHttpReadData(request.get(), body.data() + before, available, &read)) {
-            fail(info, reason_for(GetLastError()), status);
+            failed_step(status);
             return {};
         }
         body.resize(before + read);
@@ -282,6 +436,67 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
             break;
         }
     }
+    return body;
+}
+
+// A fetch on a thread of its own, shared by the caller and the thread until both let go.
+struct FetchJob {
+    LONG holders = 2;
+    std::string url;
+    WinHttpLimits limits;
+    std::string body;
+    FetchInfo info;
+};
+
+void let_go(FetchJob* job) {
+    if (InterlockedDecrement(&job->holders) == 0) {
+        delete job;
+    }
+}
+
+DWORD WINAPI run_fetch(void* context) {
+    auto* job = static_cast<FetchJob*>(context);
+    job->body = fetch_bounded(job->url, job->limits, &job->info);
+    let_go(job);
+    return 0;
+}
+
+// How long past the total time the caller waits for the fetch's own answer (which then says
+// why it failed) before it answers the timeout itself.
+constexpr DWORD kAnswerGraceMs = 250;
+
+}  // namespace
+
+std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info) {
+    if (info != nullptr) {
+        *info = FetchInfo{};
+    }
+    // The fetch closes its request at the deadline and cuts every wait to the time left, but a
+    // system may go on with a call whose handle was closed, and a server that sends a byte now
+    // and then keeps a single call going past any wait. So the caller waits for the fetch no
+    // longer than its total time: a fetch still running then is left to end by itself, and the
+    // answer is the timeout.
+    auto* job = new FetchJob{2, std::string(url), limits_, {}, {}};
+    HANDLE thread = CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr);
+    if (thread == nullptr) {
+        job->holders = 1;
+        std::string body = fetch_bounded(url, limits_, info);
+        let_go(job);
+        return body;
+    }
+    const DWORD wait = static_cast<DWORD>(std::max(limits_.total_timeout_ms, 0)) + kAnswerGraceMs;
+    const bool ended = WaitForSingleObject(thread, wait) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    if (!ended) {
+        let_go(job);
+        fail(info, std::string(kReasonTimeout));
+        return {};
+    }
+    std::string body = std::move(job->body);
+    if (info != nullptr) {
+        *info = std::move(job->info);
+    }
+    let_go(job);
     return body;
 }
 

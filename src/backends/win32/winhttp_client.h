@@ -27,7 +27,9 @@ class WinHttpClient : public HttpClient {
     explicit WinHttpClient(WinHttpLimits limits = {}) : limits_(limits) {}
 
     // A GET of `url` from the server (never a cache), without retry. The body on a 2xx answer;
-    // empty on any failure, with a short reason in `info->error`.
+    // empty on any failure, with a short reason in `info->error`. Returns within the total
+    // time, redirects (followed here, at most max_redirects, never from https to http)
+    // included; past it, the reason is the timeout.
     std::string fetch_url_bytes(std::string_view url, FetchInfo* info) override;
 
     const WinHttpLimits& limits() const { return limits_; }
