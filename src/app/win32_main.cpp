@@ -1,6 +1,7 @@
 // quavik.exe: the program's entry on Windows. Sets up the platform, then hands over to the frame.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "frame/frame.h"
@@ -9,12 +10,13 @@
 
 namespace {
 
-// The program's own file, for its version record.
-std::string own_executable() {
-    std::string path(MAX_PATH, '\0');
+// The program's own file, for its version record: its name in UTF-16, as the system keeps it,
+// so a folder named in characters outside the ANSI code page still leads to the file.
+std::filesystem::path own_executable() {
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
             return {};
         }
@@ -53,10 +55,10 @@ void report_fatal_error(std::string_view message) {
 
 int main(int argc, char** argv) {
     using namespace quavik;
-    const std::string executable = own_executable();
+    const std::filesystem::path executable = own_executable();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         use_callers_output();
-        return print_own_version(executable.c_str());
+        return print_own_version(executable);
     }
 
     // The facilities live as long as the process: worker threads that are still fetching when

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "text/code_page.h"
 #include "text/text.h"
 #include "platform/version_strings.h"
 
@@ -95,7 +97,7 @@ void release_file_version_info(FileVersionInfo* record) {
     release_text(reinterpret_cast<char*>(record));
 }
 
-bool read_file_version_info(const char* file_name, FileVersionInfo& record) {
+bool read_file_version_info(const std::filesystem::path& file_name, FileVersionInfo& record) {
     release_members(record);
 
     const std::uint32_t size = file_version_info_size(file_name);
@@ -178,11 +180,37 @@ std::string version_banner(const FileVersionInfo& record) {
     return banner;
 }
 
-int print_own_version(const char* executable_path) {
+namespace {
+
+// A file name as program text, for messages: the ANSI code page on Windows, where a character
+// it cannot write shows as "?"; the name's own bytes elsewhere.
+template <typename Native>
+std::string file_name_text(const Native& name) {
+    if constexpr (std::is_same_v<typename Native::value_type, char>) {
+        return name;
+    } else {
+        // UTF-16: character by character, so one that the code page lacks costs only itself.
+        std::string text;
+        for (std::size_t i = 0; i < name.size();) {
+            const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() &&
+                              name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF;
+            const std::size_t length = pair ? 2 : 1;
+            const std::u16string character(name.begin() + static_cast<std::ptrdiff_t>(i),
+                                           name.begin() + static_cast<std::ptrdiff_t>(i + length));
+            text += from_utf16(character, kProgramCodePage).value_or("?");
+            i += length;
+        }
+        return text;
+    }
+}
+
+}  // namespace
+
+int print_own_version(const std::filesystem::path& executable_path) {
     FileVersionInfo record;
     if (!read_file_version_info(executable_path, record)) {
         std::fprintf(stderr, "quavik: 无法读取版本信息：%s\n",
-                     executable_path != nullptr ? executable_path : "");
+                     file_name_text(executable_path.native()).c_str());
         return 1;
     }
     std::printf("%s\n", version_banner(record).c_str());

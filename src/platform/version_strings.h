@@ -3,14 +3,18 @@
 // The system backend implements them (version.dll on Windows, our own reader of PE and ELF
 // files on POSIX).
 #include <cstdint>
+#include <filesystem>
 
 namespace quavik {
 
-// Size of the version information of `file_name`, 0 when it has none or cannot be read.
-std::uint32_t file_version_info_size(const char* file_name);
+// Files are named by std::filesystem::path, the system's own form of a file name (UTF-16 on
+// Windows), so a name survives whatever characters it holds.
+
+// Size of the version information of `file`, 0 when it has none or cannot be read.
+std::uint32_t file_version_info_size(const std::filesystem::path& file);
 
 // Copies the version information (at most `size` bytes) into `block`. False on failure.
-bool read_file_version_block(const char* file_name, std::uint32_t size, void* block);
+bool read_file_version_block(const std::filesystem::path& file, std::uint32_t size, void* block);
 
 // Looks up `sub_block` ("\\", "\\VarFileInfo\\Translation",
 // "\\StringFileInfo\\<lang><cp>\\<key>") in a filled block. Strings come in the program's

@@ -10,6 +10,12 @@ namespace quavik {
 // spaces or characters a URL never carries unescaped.
 bool is_web_address(std::string_view url);
 
+// The same check on a URL in UTF-16, as the system's browser hands it over, with no
+// conversion in between: scheme and authority by the same rules, in ASCII; the path, query and
+// fragment may also hold non-ASCII characters (the browser escapes them as UTF-8), but no C1
+// control character and no unpaired surrogate.
+bool is_web_address(std::u16string_view url);
+
 // Whether `url` starts with "http://" or "https://", in any case: the schemes the HTTP
 // clients fetch.
 bool is_http_url(std::string_view url);

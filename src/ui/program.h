@@ -1,6 +1,7 @@
 #pragma once
 // What the program's routines have at hand: the platform facilities, the frame's state, the
 // start window and the program's settings.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct Program {
     Facilities facilities;
     FrameState frame;
     Window* window = nullptr;      // the start window, from load_start_window on
-    std::string executable_path;   // the program's own file, for its version record
+    std::filesystem::path executable_path;  // the program's own file, for its version record
     Endpoints endpoints;
     bool update_check_running = false;
 };

@@ -215,7 +215,7 @@ TEST_F(VersionInfoTest, FailedReadReleasesWhatWasThere) {
         expect_all_absent(record);
     }
     FileVersionInfo record;
-    EXPECT_FALSE(read_file_version_info(nullptr, record));
+    EXPECT_FALSE(read_file_version_info(std::filesystem::path(), record));
     expect_all_absent(record);
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace quavik {
 namespace {
 
@@ -28,7 +31,47 @@ TEST(IsWebAddress, OnlyAbsoluteHttpAndHttpsWithAHost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_web_address(c.url), c.expected);
+        // The UTF-16 check agrees on ASCII addresses.
+        const std::string_view url = c.url;
+        EXPECT_EQ(is_web_address(std::u16string(url.begin(), url.end())), c.expected);
     }
+}
+
+TEST(IsWebAddress, Utf16AddressesMayCarryNonAsciiTextAfterTheHost) {
+    struct Case {
+        const char* name;
+        std::u16string url;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Chinese path and query", u"http://example.com/\u9753\u53f7?q=\u9009\u53f7", true},
+        {"non-ASCII fragment", u"https://example.com/#\u00e9t\u00e9", true},
+        {"character outside the BMP (a surrogate pair)", u"http://example.com/\U0001F600", true},
+        {"characters outside code page 936", u"http://example.com/\u0150\u0151", true},
+        {"non-ASCII host", u"http://\u4f8b\u5b50.example/", false},
+        {"non-ASCII port", u"http://example.com:\u0668\u0660/", false},
+        {"non-ASCII scheme look-alike", u"htt\u0440://example.com/", false},
+        {"fullwidth colon after the scheme", u"http\uff1a//example.com/", false},
+        {"non-ASCII right after the host", u"http://example.com\u00e9/", false},
+        {"C1 control character", u"http://example.com/a\u0085b", false},
+        {"lone high surrogate", u"http://example.com/\xd83d", false},
+        {"lone low surrogate", u"http://example.com/\xde00x", false},
+        {"space still refused", u"http://example.com/\u9753 \u53f7", false},
+        {"javascript with non-ASCII text", u"javascript:alert('\u9753')", false},
+        {"file with non-ASCII path", u"file:///C:/\u9753.html", false},
+        {"user name", u"http://user@example.com/\u9753", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_web_address(c.url), c.expected);
+    }
+}
+
+TEST(IsWebAddress, NarrowAddressesStayAscii) {
+    // A program text is never taken for a web address with non-ASCII bytes in it, whatever the
+    // bytes' encoding.
+    EXPECT_FALSE(is_web_address(std::string_view("http://example.com/\xE9\x9D\x93")));
+    EXPECT_FALSE(is_web_address(std::string_view("http://example.com/\xC1\xC1")));
 }
 }  // namespace
 }  // namespace quavik

@@ -84,6 +84,8 @@ class TempDir {
         return file.string();
     }
 
+    const std::filesystem::path& path() const { return path_; }
+
   private:
     std::filesystem::path path_;
 };
@@ -196,6 +198,18 @@ TEST_F(Win32VersionTest, FailedReadLeavesEveryMemberAbsent) {
             EXPECT_EQ((record.*m.member).get(), nullptr) << m.name;
         }
     }
+}
+
+TEST_F(Win32VersionTest, ReadsAFileInAFolderNamedOutsideTheAnsiCodePage) {
+    // "Őő" has no GBK form: a name converted to the ANSI code page on the way would lose it.
+    const std::filesystem::path folder = dir_.path() / L"\u0150\u0151";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "quavik.exe";
+    std::filesystem::copy_file(kOwnExecutable, file);
+    FileVersionInfo record;
+    ASSERT_TRUE(read_file_version_info(file, record));
+    EXPECT_EQ(member_text(record.FileVersion), "1.0.0.0");
+    EXPECT_EQ(member_text(record.ProductName), program_text("Quavik靓号选号KM1.0"));
 }
 
 TEST_F(Win32VersionTest, ReadingTwiceGivesTheSameTexts) {

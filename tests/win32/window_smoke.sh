@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows program under Wine on an X display, looked at from outside:
-#   - `quavik.exe --version` prints its own version resource, in GBK;
+#   - `quavik.exe --version` prints its own version resource, in GBK, also when run from a folder
+#     whose name code page 936 cannot write;
 #   - the window appears centred, with its title and its units drawn where they belong;
 #   - the focus starts in the HTML view, Tab moves it to the start button, Space presses the
 #     button (a message box for the empty boxes), Enter closes the box, the focus comes back,
 #     Shift+Esc does nothing;
 #   - a search with typed values keeps the window answering (the browser starts, with or without
-#     an HTML engine);
+#     an HTML engine), and the program asked for the newest engine mode before it started;
 #   - Esc closes it and the program ends with exit code 0.
 # Usage: window_smoke.sh QUAVIK_EXE [SCREENSHOT.png]
 # Needs DISPLAY (a 1920x1080 screen with a window manager), WINEPREFIX, and WINE, the Wine
@@ -59,6 +60,17 @@ version_out="$work/version.txt"
 timeout 120 "$wine" "$exe" --version >"$version_out" 2>"$work/version.err" || true
 version_text="$(tr -d '\r' <"$version_out" | iconv -f GBK -t UTF-8 2>/dev/null || true)"
 check "--version prints \"$banner\" in GBK (got \"$version_text\")" \
+  test "$version_text" = "$banner"
+
+# The same from a folder whose name code page 936 cannot write: the program finds its own file
+# by its UTF-16 name.
+unicode_dir="$work/Őő"
+mkdir -p "$unicode_dir"
+cp "$exe" "$unicode_dir/quavik.exe"
+timeout 120 "$wine" "$unicode_dir/quavik.exe" --version >"$work/version-unicode.txt" \
+  2>"$work/version-unicode.err" || true
+version_text="$(tr -d '\r' <"$work/version-unicode.txt" | iconv -f GBK -t UTF-8 2>/dev/null || true)"
+check "--version from a folder named \"Őő\" prints \"$banner\" (got \"$version_text\")" \
   test "$version_text" = "$banner"
 
 # --- the window -------------------------------------------------------------------------------
@@ -143,6 +155,14 @@ type_into 160 120 101
 type_into 160 176 AAAA
 xdotool mousemove --sync $((left + 140)) $((top + 232)) click 1
 check "after a search, no box (the three values were accepted)" box_gone
+# Before the browser control was created, the program asked for the newest engine mode.
+emulation_key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'
+exe_name="$(basename "$exe")"
+emulation_set() {
+  "$wine" reg query "$emulation_key" /v "$exe_name" 2>/dev/null | tr -d '\r' |
+    grep -Eiq "^ *$exe_name +REG_DWORD +0x2af9\$"
+}
+check "the browser emulation value $exe_name is 11001 (0x2af9)" wait_for 30 emulation_set
 # (A window that stopped answering, or a box that came late, would keep Esc below from ending
 # the program.)
 

@@ -5,13 +5,17 @@
 
 namespace quavik {
 
-std::uint32_t file_version_info_size(const char* file_name) {
+// A POSIX file name is bytes: the path's own form is the name, unconverted.
+std::uint32_t file_version_info_size(const std::filesystem::path& file) {
+    if (file.empty()) {
+        return 0;
+    }
     DWORD handle = 0;
-    return GetFileVersionInfoSizeA(file_name, &handle);
+    return GetFileVersionInfoSizeA(file.c_str(), &handle);
 }
 
-bool read_file_version_block(const char* file_name, std::uint32_t size, void* block) {
-    return GetFileVersionInfoA(file_name, 0, size, block) != 0;
+bool read_file_version_block(const std::filesystem::path& file, std::uint32_t size, void* block) {
+    return !file.empty() && GetFileVersionInfoA(file.c_str(), 0, size, block) != 0;
 }
 
 bool query_version_value(const void* block, const char* sub_block, void** value,

@@ -35,9 +35,57 @@ void cancel(const VARIANT& argument) {
     }
 }
 
+// The browser control renders in the engine's oldest document mode unless the program asks
+// for another: under FEATURE_BROWSER_EMULATION, a value named after the program's file name
+// (its name only, "quavik.exe") holds the mode. 11001 is the newest engine's own standards
+// mode, whatever a page declares. The control reads the value when it starts in the process,
+// so it is written before the first one is created; a failure leaves the default mode.
+constexpr const wchar_t* kBrowserEmulationKey =
+    L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+constexpr DWORD kNewestBrowserMode = 11001;
+
+void ask_for_newest_browser_mode() {
+    static bool asked = false;
+    if (asked) {
+        return;
+    }
+    asked = true;
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0 || length < path.size() || path.size() >= 32768) {
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    if (length == 0 || length >= path.size()) {
+        return;
+    }
+    path.resize(length);
+    const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    HKEY key = nullptr;
+    if (name.empty() ||
+        RegCreateKeyExW(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    const DWORD mode = kNewestBrowserMode;
+    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                   sizeof mode);
+    RegCloseKey(key);
+}
+
+// A URL from the browser, as UTF-16 for the check.
+std::u16string utf16(std::wstring_view text) {
+    return std::u16string(text.begin(), text.end());
+}
+
 }  // namespace
 
 BrowserHost* BrowserHost::create(HWND container) {
+    ask_for_newest_browser_mode();
     auto* host = new BrowserHost(container);
     if (!host->start()) {
         host->close();
@@ -93,10 +141,19 @@ bool BrowserHost::start() {
 void BrowserHost::navigate(std::string_view url) {
     // Without the browser's events, nothing could hold a page's own navigation to web pages;
     // the program's own addresses are checked here in any case.
-    if (browser_ == nullptr || !is_web_address(url)) {
+    if (!is_web_address(url)) {
         return;
     }
-    BSTR address = SysAllocString(to_wide(url).c_str());
+    navigate_wide(to_wide(url));
+}
+
+void BrowserHost::navigate_wide(std::wstring_view url) {
+    // Checked as it stands, in UTF-16: a conversion to the ANSI code page first would lose or
+    // best-fit the characters it lacks.
+    if (browser_ == nullptr || !is_web_address(utf16(url))) {
+        return;
+    }
+    BSTR address = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
     if (address == nullptr) {
         return;
     }
@@ -364,8 +421,8 @@ HRESULT STDMETHODCALLTYPE BrowserHost::Invoke(DISPID id, REFIID, LCID, WORD, DIS
             const VARIANT* url = argument(5);
             const VARIANT* stop = argument(0);
             if (url != nullptr && stop != nullptr) {
-                const std::string address = from_wide(event_text(*url));
-                if (!is_web_address(address) && address != "about:blank") {
+                const std::wstring_view address = event_text(*url);
+                if (!is_web_address(utf16(address)) && address != L"about:blank") {
                     cancel(*stop);
                 }
             }
@@ -387,7 +444,7 @@ HRESULT STDMETHODCALLTYPE BrowserHost::Invoke(DISPID id, REFIID, LCID, WORD, DIS
                 cancel(*stop);
             }
             if (url != nullptr) {
-                navigate(from_wide(event_text(*url)));
+                navigate_wide(event_text(*url));
             }
             break;
         }

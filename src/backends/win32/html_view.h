@@ -26,8 +26,10 @@ class BrowserHost final : public IOleClientSite,
     // the one reference and ends it with close() and Release().
     static BrowserHost* create(HWND container);
 
-    // Loads `url`; only http and https addresses are navigated to.
+    // Loads `url` (program text); only http and https addresses are navigated to.
     void navigate(std::string_view url);
+    // The same for an address in UTF-16, as the browser's events carry them.
+    void navigate_wide(std::wstring_view url);
     // Gives the keyboard focus to the page.
     void take_focus();
     // Whether `window` belongs to the browser (the focus is in the page).

@@ -5,13 +5,19 @@
 
 namespace quavik {
 
-std::uint32_t file_version_info_size(const char* file_name) {
+// The file is named in UTF-16 (the wide functions): a name outside the ANSI code page reaches
+// the file intact. The block they fill is the same as the ANSI functions', and VerQueryValueA
+// still hands its strings over in the ANSI code page.
+std::uint32_t file_version_info_size(const std::filesystem::path& file) {
+    if (file.empty()) {
+        return 0;
+    }
     DWORD handle = 0;
-    return GetFileVersionInfoSizeA(file_name, &handle);
+    return GetFileVersionInfoSizeW(file.c_str(), &handle);
 }
 
-bool read_file_version_block(const char* file_name, std::uint32_t size, void* block) {
-    return GetFileVersionInfoA(file_name, 0, size, block) != 0;
+bool read_file_version_block(const std::filesystem::path& file, std::uint32_t size, void* block) {
+    return !file.empty() && GetFileVersionInfoW(file.c_str(), 0, size, block) != 0;
 }
 
 bool query_version_value(const void* block, const char* sub_block, void** value,
