@@ -5,7 +5,8 @@
 #   1. every unit test binary (ctest, with Wine as the emulator);
 #   2. quavik.exe read by an independent PE reader (python3-pefile): the version resource holds
 #      the bytes generated from assets/version.json, the manifest, the icon, system DLLs only;
-#   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh).
+#   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh), at 96 DPI and
+#      again with the prefix at 144 DPI (150 %).
 # Where the kernel runs no 32-bit programs (its 32-bit emulation is off), 32-bit Wine cannot
 # start. The same sources are then also built for x86-64 (build-win64/), and steps 1 and 3 run
 # that build under 64-bit Wine; step 2 still reads the 32-bit quavik.exe.
@@ -92,6 +93,16 @@ mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")
 timing "window smoke test"
+
+# Again at 150 % (144 DPI): the program declares itself DPI aware and scales its window, units,
+# fonts and picture. Wine reads the resolution when a process starts, so every Wine process of
+# the prefix is ended first.
+wineserver -k >/dev/null 2>&1 || true
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+  >/dev/null 2>&1 </dev/null
+DPI=144 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
+  "$test_build/test-output/window-144dpi.png" || failed+=("window smoke test at 144 DPI")
+timing "window smoke test at 144 DPI"
 
 wineserver -k >/dev/null 2>&1 || true
 if [ ${#failed[@]} -gt 0 ]; then

@@ -140,10 +140,11 @@ RgbImage paint_label_background(int label_width, int label_height, Rgb backgroun
     return canvas;
 }
 
-CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect) {
+CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect,
+                               int raise) {
     const Point normal{0, (label_height - text_height) / 2};
     if (effect == TextEffect::Raised) {
-        return {{normal.x + 1, normal.y + 1}, true, normal};
+        return {{normal.x + raise, normal.y + raise}, true, normal};
     }
     return {normal, false, {}};
 }

@@ -36,12 +36,14 @@ RgbImage paint_label_background(int label_width, int label_height, Rgb backgroun
 RgbaImage scale_picture(const RgbaImage& picture, int width, int height);
 
 // Where the caption and its raised white copy are drawn, for a caption `text_height` pixels
-// high in a label `label_height` pixels high.
+// high in a label `label_height` pixels high. The raised caption sits `raise` pixels right of
+// and below its normal place (1 at 96 DPI).
 struct CaptionPlacement {
     Point caption;
     bool has_highlight;
     Point highlight;  // the white copy of the raised effect, at the caption's normal place
 };
-CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect);
+CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect,
+                               int raise = 1);
 
 }  // namespace quavik

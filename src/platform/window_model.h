@@ -102,6 +102,28 @@ constexpr bool has_tab_stop(UnitKind kind) {
 std::string_view next_in_focus_order(std::span<const std::string_view> order,
                                      std::string_view current, bool backwards);
 
+// Scaling for the screen's resolution. The window definition's figures (sizes, places, font
+// heights) are pixels at 96 DPI, 100 %; at `dpi` each becomes value · dpi / 96, rounded to the
+// nearest integer with halves away from zero (as the system's MulDiv rounds), in integers: at
+// 96 DPI every figure stays exactly as it is, at 144 DPI 1061 becomes 1592 and 710 becomes 1065.
+inline constexpr int kBaseDpi = 96;
+
+constexpr int scale_to_dpi(int value, int dpi) {
+    const long long product = static_cast<long long>(value) * dpi;
+    const long long half = kBaseDpi / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / kBaseDpi
+                                         : -((-product + half) / kBaseDpi));
+}
+
+// A rectangle scaled by its edges: left, top, right (left + width) and bottom (top + height)
+// each scaled, so rectangles that meet at 96 DPI still meet, and none overlap that did not.
+constexpr Rect scale_to_dpi(const Rect& rect, int dpi) {
+    const int left = scale_to_dpi(rect.left, dpi);
+    const int top = scale_to_dpi(rect.top, dpi);
+    return {left, top, scale_to_dpi(rect.left + rect.width, dpi) - left,
+            scale_to_dpi(rect.top + rect.height, dpi) - top};
+}
+
 // The window's top-left corner, centred by its outer size on the full primary screen. The
 // division is signed and truncates toward zero, so a window larger than the screen starts
 // partly off its edge.

@@ -173,6 +173,11 @@ TEST(PlaceCaption, LeftAlignedVerticallyCentredWithTheRaisedCopyAtTheNormalPlace
     EXPECT_TRUE(raised.has_highlight);
     EXPECT_EQ(raised.highlight, (Point{0, 13}));
     EXPECT_EQ(raised.caption, (Point{1, 14}));
+
+    // At 150 % the raised caption stands 2 pixels off.
+    const CaptionPlacement scaled = place_caption(72, 32, TextEffect::Raised, 2);
+    EXPECT_EQ(scaled.highlight, (Point{0, 20}));
+    EXPECT_EQ(scaled.caption, (Point{2, 22}));
 }
 
 }  // namespace

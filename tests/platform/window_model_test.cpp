@@ -40,3 +40,53 @@ TEST(NextInFocusOrder, OneUnitKeepsTheFocusAndNoUnitGivesNone) {
 
 }  // namespace
 }  // namespace quavik
+
+namespace quavik {
+namespace {
+
+TEST(ScaleToDpi, RoundsHalvesAwayFromZeroAndKeeps96DpiExact) {
+    struct Case {
+        const char* name;
+        int value, dpi, expected;
+    };
+    const Case cases[] = {
+        {"96 DPI keeps the value", 1061, 96, 1061},
+        {"96 DPI keeps an odd font height", 21, 96, 21},
+        {"150 %: a half rounds up", 1061, 144, 1592},
+        {"150 %: exact", 710, 144, 1065},
+        {"125 %: 1061 * 1.25 = 1326.25", 1061, 120, 1326},
+        {"125 %: 710 * 1.25 = 887.5 rounds up", 710, 120, 888},
+        {"175 %: 21 * 1.75 = 36.75", 21, 168, 37},
+        {"200 %", 24, 192, 48},
+        {"one pixel at 150 % is two", 1, 144, 2},
+        {"one pixel at 125 % stays one", 1, 120, 1},
+        {"a negative value rounds away from zero too", -1, 144, -2},
+        {"zero", 0, 288, 0},
+        {"large values do not overflow", 20000000, 480, 100000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scale_to_dpi(c.value, c.dpi), c.expected);
+    }
+}
+
+TEST(ScaleToDpi, RectanglesThatMeetStillMeet) {
+    // Two units side by side and one below, at 96 DPI; 125 % makes each width a fraction.
+    const Rect left{0, 8, 1, 32};
+    const Rect right{1, 8, 3, 32};
+    const Rect below{0, 40, 4, 5};
+    for (const int dpi : {96, 120, 144, 168, 192}) {
+        SCOPED_TRACE(dpi);
+        const Rect l = scale_to_dpi(left, dpi);
+        const Rect r = scale_to_dpi(right, dpi);
+        const Rect b = scale_to_dpi(below, dpi);
+        EXPECT_EQ(l.left + l.width, r.left);
+        EXPECT_EQ(l.top + l.height, b.top);
+        EXPECT_EQ(r.left + r.width, b.left + b.width);
+    }
+    EXPECT_EQ(scale_to_dpi(Rect{216, 80, 64, 56}, 96), (Rect{216, 80, 64, 56}));
+    EXPECT_EQ(scale_to_dpi(Rect{216, 80, 64, 56}, 144), (Rect{324, 120, 96, 84}));
+}
+
+}  // namespace
+}  // namespace quavik

@@ -8,7 +8,8 @@ executable carries:
   VERSION_JSON (GENERATED_BYTES is cmake/version_resource_generate.cmake's OUT_CPP file, the
   array the Linux build carries), and, as pefile parses them, the fixed part, the translation and
   every string of VERSION_JSON;
-- the application manifest (RT_MANIFEST, ID 1) asking for common controls version 6;
+- the application manifest (RT_MANIFEST, ID 1) asking for common controls version 6 and declaring
+  per-monitor DPI awareness;
 - the icon: a group with a 32 x 32 image of 32 bits;
 - a GUI-subsystem executable of the expected machine that imports nothing but system DLLs.
 
@@ -17,6 +18,7 @@ Prints one line per check and exits 1 when any fails.
 import json
 import re
 import sys
+from xml.etree import ElementTree
 
 import pefile
 
@@ -141,6 +143,28 @@ def main(argv):
         text = manifest.decode("utf-8", "replace")
         check("manifest asks for common controls 6",
               "Microsoft.Windows.Common-Controls" in text and 'version="6.0.0.0"' in text)
+        # Per-monitor DPI awareness: version 2 with the older forms behind it, each in the
+        # namespace the system reads it from.
+        try:
+            root = ElementTree.fromstring(manifest)
+        except ElementTree.ParseError as error:
+            root = None
+            check("manifest is well-formed XML", False, str(error))
+        if root is not None:
+            settings = "{urn:schemas-microsoft-com:asm.v3}"
+            aware = root.find(f"{settings}application/{settings}windowsSettings/"
+                              "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware")
+            awareness = root.find(
+                f"{settings}application/{settings}windowsSettings/"
+                "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness")
+            check("manifest: dpiAware true/pm",
+                  aware is not None and (aware.text or "").strip() == "true/pm",
+                  "" if aware is None else aware.text or "")
+            check("manifest: dpiAwareness PerMonitorV2, PerMonitor",
+                  awareness is not None and
+                  [v.strip() for v in (awareness.text or "").split(",")] ==
+                  ["PerMonitorV2", "PerMonitor"],
+                  "" if awareness is None else awareness.text or "")
 
     groups = resources(pe, RT_GROUP_ICON)
     check("icon group present", bool(groups))

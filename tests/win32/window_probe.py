@@ -2,7 +2,12 @@
 """Looks at a screenshot of the program's window (an XWD dump of its client area, as `xwd -id`
 writes it) and checks that the units are drawn where the window definition puts them.
 
-    window_probe.py SHOT.xwd [--png OUT.png]
+    window_probe.py SHOT.xwd [--png OUT.png] [--dpi DPI]
+
+At another resolution than 96 DPI (--dpi), every place is scaled as the program scales it:
+value * DPI / 96, rounded to the nearest integer, halves up. Besides the pixels, every unit with
+a caption must show its text whole: ink inside the unit that stays clear of its right and bottom
+edges (a caption cut off by its unit runs into them).
 
 Exits 0 when every check holds, 1 otherwise, with one line per check. Standard library only.
 """
@@ -24,6 +29,57 @@ CHECKS = [
     ("reference box is white at its left margin", 52, 630, (255, 255, 255)),
     ("background between units", 20, 290, BUTTON_FACE),
 ]
+
+
+# The units with a caption, by their rectangles in the window definition (left, top, width,
+# height at 96 DPI): painted labels (on the button face) and push buttons (inset past their
+# border). The picture label has no caption; the version label's caption is set at start-up.
+CAPTIONS = [
+    ("label 标签8", (56, 8, 352, 40), "label"),
+    ("label 标签7", (216, 200, 192, 48), "label"),
+    ("label 标签6", (280, 104, 136, 24), "label"),
+    ("label 标签4", (216, 160, 168, 32), "label"),
+    ("label 标签3", (56, 168, 48, 24), "label"),
+    ("label 标签2", (64, 112, 40, 24), "label"),
+    ("label 标签1", (64, 56, 40, 24), "label"),
+    ("label 标签9", (120, 656, 232, 24), "label"),
+    ("version label", (736, 656, 304, 24), "label"),
+    ("button 开始选号", (88, 216, 104, 32), "button"),
+    ("button 检测更新", (912, 8, 128, 32), "button"),
+    ("button 按钮3", (632, 8, 128, 32), "button"),
+]
+
+
+def scale(value, dpi):
+    """The program's scaling: value * dpi / 96 rounded to the nearest, halves away from zero."""
+    product = value * dpi
+    return (product + 48) // 96 if product >= 0 else -((-product + 48) // 96)
+
+
+def scale_rect(rect, dpi):
+    left, top, width, height = rect
+    x0, y0 = scale(left, dpi), scale(top, dpi)
+    return x0, y0, scale(left + width, dpi) - x0, scale(top + height, dpi) - y0
+
+
+def caption_check(pixel, width, height, rect, kind, face, dpi):
+    """(ok, detail): the caption's ink lies inside the unit, clear of its right and bottom."""
+    left, top, w, h = scale_rect(rect, dpi)
+    if left + w > width or top + h > height:
+        return False, "the unit reaches past the client area"
+    inset = scale(4, dpi) if kind == "button" else 0
+    x0, y0, x1, y1 = left + inset, top + inset, left + w - inset, top + h - inset
+    background = pixel(x0 + scale(2, dpi), y0 + scale(2, dpi)) if kind == "button" else face
+    ink = [(x, y) for y in range(y0, y1) for x in range(x0, x1)
+           if max(abs(a - b) for a, b in zip(pixel(x, y), background)) > 96]
+    if not ink:
+        return False, "no text in %dx%d at (%d, %d)" % (w, h, left, top)
+    right = max(x for x, _ in ink)
+    bottom = max(y for _, y in ink)
+    top_ink = min(y for _, y in ink)
+    ok = right < x1 - 1 and bottom < y1 - 1 and top_ink > y0
+    return ok, "text %d..%d x %d..%d inside %d..%d x %d..%d" % (
+        min(x for x, _ in ink), right, top_ink, bottom, x0, x1 - 1, y0, y1 - 1)
 
 
 def read_xwd(path):
@@ -85,16 +141,20 @@ def close_to(a, b, tolerance=6):
 
 
 def main(argv):
-    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--png"):
+    arguments = argv[2:]
+    options = dict(zip(arguments[::2], arguments[1::2]))
+    if len(argv) < 2 or len(arguments) % 2 or not set(options) <= {"--png", "--dpi"}:
         print(__doc__.strip(), file=sys.stderr)
         return 2
+    dpi = int(options.get("--dpi", "96"))
     width, height, pixel = read_xwd(argv[1])
-    if len(argv) == 4:
-        write_png(argv[3], width, height, pixel)
+    if "--png" in options:
+        write_png(options["--png"], width, height, pixel)
     # The button face is whatever the window's background is; it must not be white or black.
-    face = pixel(20, 290)
+    face = pixel(scale(20, dpi), scale(290, dpi))
     failures = 0
     for name, x, y, expected in CHECKS:
+        x, y = scale(x, dpi), scale(y, dpi)
         if x >= width or y >= height:
             print("FAIL %s: (%d, %d) is outside the %dx%d client area" % (name, x, y, width, height))
             failures += 1
@@ -105,6 +165,10 @@ def main(argv):
         else:
             ok = close_to(got, expected)
         print("%s %s: pixel (%d, %d) is %s" % ("ok  " if ok else "FAIL", name, x, y, got))
+        failures += 0 if ok else 1
+    for name, rect, kind in CAPTIONS:
+        ok, detail = caption_check(pixel, width, height, rect, kind, face, dpi)
+        print("%s %s shows its caption whole: %s" % ("ok  " if ok else "FAIL", name, detail))
         failures += 0 if ok else 1
     return 1 if failures else 0
 

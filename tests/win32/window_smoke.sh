@@ -11,13 +11,17 @@
 #   - Esc closes it and the program ends with exit code 0.
 # Usage: window_smoke.sh QUAVIK_EXE [SCREENSHOT.png]
 # Needs DISPLAY (a 1920x1080 screen with a window manager), WINEPREFIX, and WINE, the Wine
-# loader to use (default: wine). Waits for conditions, never for fixed times; every process it
+# loader to use (default: wine). DPI (default 96) is the resolution the prefix is set to: every
+# size and place expected is scaled as the program scales it (value * DPI / 96, rounded to the
+# nearest integer, halves up), and each caption must show whole. Waits for conditions, never for fixed times; every process it
 # starts is ended before it returns.
 set -euo pipefail
 
 exe="$1"
 screenshot="${2:-}"
 wine="${WINE:-wine}"
+dpi="${DPI:-96}"
+px() { echo $((($1 * dpi + 48) / 96)); }  # a length at 96 DPI, scaled
 here="$(cd "$(dirname "$0")" && pwd)"
 title="Quavik靓号扫描软件KM1.0           Velmora论坛   全网首发"
 banner="Quavik靓号选号KM1.0 1.0.0.0"
@@ -89,28 +93,35 @@ if ! wait_for 120 find_window; then
 fi
 echo "ok   the window \"$title\" appeared"
 
-# Its client area: where the system's frame leaves it; the outer size is 1061 x 710 and centred
-# on the 1920 x 1080 screen at (429, 185).
+# Its client area: where the system's frame leaves it; the outer size is 1061 x 710 scaled
+# (1592 x 1065 at 144 DPI) and centred on the 1920 x 1080 screen (at (429, 185) at 96 DPI).
+outer_width="$(px 1061)"
+outer_height="$(px 710)"
+origin_x=$(((1920 - outer_width) / 2))
+origin_y=$(((1080 - outer_height) / 2))
 geometry="$(xwininfo -id "$window_id")"
 value() { sed -n "s/^ *$1: *//p" <<<"$geometry" | head -n 1; }
 width="$(value Width)"
 height="$(value Height)"
 left="$(value 'Absolute upper-left X')"
 top="$(value 'Absolute upper-left Y')"
-check "client area fits the 1061 x 710 outer size (${width} x ${height})" \
-  test "$width" -le 1061 -a "$height" -le 710 -a "$width" -ge 1000 -a "$height" -ge 640
+check "client area fits the $outer_width x $outer_height outer size at $dpi DPI (${width} x ${height})" \
+  test "$width" -le "$outer_width" -a "$height" -le "$outer_height" \
+  -a "$width" -ge "$(px 1000)" -a "$height" -ge "$(px 640)"
 check "window centred on the screen (client at ${left}, ${top})" \
-  test "$left" -ge 429 -a "$left" -le 440 -a "$top" -ge 185 -a "$top" -le 230
+  test "$left" -ge "$origin_x" -a "$left" -le $((origin_x + $(px 11))) \
+  -a "$top" -ge "$origin_y" -a "$top" -le $((origin_y + $(px 45)))
 
 # The units, drawn: wait until the window shows its picture label, then check the places.
 shot="$work/window.xwd"
 drawn() {
   xwd -id "$window_id" -silent >"$shot" 2>/dev/null &&
-    python3 "$here/window_probe.py" "$shot" >"$work/probe.txt" 2>&1
+    python3 "$here/window_probe.py" "$shot" --dpi "$dpi" >"$work/probe.txt" 2>&1
 }
 wait_for 30 drawn || true
 if [ -n "$screenshot" ]; then
-  python3 "$here/window_probe.py" "$shot" --png "$screenshot" >/dev/null 2>&1 || true
+  python3 "$here/window_probe.py" "$shot" --dpi "$dpi" --png "$screenshot" >/dev/null 2>&1 || true
+  echo "screenshot: $screenshot (${width} x ${height})"
 fi
 cat "$work/probe.txt"
 check "the units are drawn" grep -q . "$work/probe.txt"
@@ -147,13 +158,13 @@ wait_for 30 box_gone || true
 # (here without an HTML engine: the view may stay blank), and the window must go on answering.
 xdotool windowactivate --sync "$window_id" >/dev/null 2>&1 || true
 type_into() {  # type_into CLIENT-X CLIENT-Y TEXT
-  xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
+  xdotool mousemove --sync $((left + $(px $1))) $((top + $(px $2))) click 1
   xdotool type --delay 20 "$3"
 }
 type_into 160 72 10
 type_into 160 120 101
 type_into 160 176 AAAA
-xdotool mousemove --sync $((left + 140)) $((top + 232)) click 1
+xdotool mousemove --sync $((left + $(px 140))) $((top + $(px 232))) click 1
 check "after a search, no box (the three values were accepted)" box_gone
 # Before the browser control was created, the program asked for the newest engine mode.
 emulation_key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'

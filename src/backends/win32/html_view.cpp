@@ -176,6 +176,21 @@ void BrowserHost::apply_text_size() {
     browser_->ExecWB(OLECMDID_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &level, nullptr);
 }
 
+void BrowserHost::fit() {
+    if (object_ == nullptr) {
+        return;
+    }
+    IOleInPlaceObject* in_place = nullptr;
+    if (SUCCEEDED(
+            object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) &&
+        in_place != nullptr) {
+        RECT area;
+        GetClientRect(container_, &area);
+        in_place->SetObjectRects(&area, &area);
+        in_place->Release();
+    }
+}
+
 void BrowserHost::take_focus() {
     if (object_ == nullptr) {
         return;

@@ -30,6 +30,9 @@ class BrowserHost final : public IOleClientSite,
     void navigate(std::string_view url);
     // The same for an address in UTF-16, as the browser's events carry them.
     void navigate_wide(std::wstring_view url);
+    // Fits the browser to its container's client area again (after the container's size
+    // changed).
+    void fit();
     // Gives the keyboard focus to the page.
     void take_focus();
     // Whether `window` belongs to the browser (the focus is in the page).

@@ -5,6 +5,10 @@
 #include "html_view.h"
 #include "units.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace quavik::win32 {
 
 namespace {
@@ -105,15 +109,27 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::build(HINSTANCE instance) {
-    // Centred by the outer size on the full primary screen (not the work area).
-    const Point origin =
-        centred_origin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                       definition_.outer_width, definition_.outer_height);
+    // Centred by the outer size on the full primary screen (not the work area), at the
+    // primary screen's resolution; the window then tells the resolution it really has.
+    const auto centre = [this](int dpi) {
+        const int width = scale_to_dpi(definition_.outer_width, dpi);
+        const int height = scale_to_dpi(definition_.outer_height, dpi);
+        const Point origin = centred_origin(GetSystemMetrics(SM_CXSCREEN),
+                                            GetSystemMetrics(SM_CYSCREEN), width, height);
+        return Rect{origin.x, origin.y, width, height};
+    };
+    dpi_ = system_dpi();
+    const Rect place = centre(dpi_);
     const std::string title(definition_.title);
-    if (CreateWindowExA(0, kMainWindowClass, title.c_str(), kWindowStyle, origin.x, origin.y,
-                        definition_.outer_width, definition_.outer_height, nullptr, nullptr,
-                        instance, this) == nullptr) {
+    if (CreateWindowExA(0, kMainWindowClass, title.c_str(), kWindowStyle, place.left, place.top,
+                        place.width, place.height, nullptr, nullptr, instance, this) == nullptr) {
         return false;
+    }
+    if (const int dpi = window_dpi(window_); dpi != dpi_) {
+        dpi_ = dpi;
+        const Rect again = centre(dpi_);
+        SetWindowPos(window_, nullptr, again.left, again.top, again.width, again.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     // The units, each hidden, in reverse definition order.
@@ -142,26 +158,44 @@ bool MainWindow::build(HINSTANCE instance) {
     return true;
 }
 
+const FontSetting* MainWindow::font_setting(const UnitRow& row) const {
+    switch (row.kind) {
+        case UnitKind::Label: {
+            const LabelRow* style = definition_.find_label(row.name);
+            return style != nullptr ? &style->font : nullptr;
+        }
+        case UnitKind::Button:
+            return &kDefaultGuiFont;
+        case UnitKind::EditBox: {
+            const EditRow* edit = definition_.find_edit(row.name);
+            return edit != nullptr ? &edit->font : nullptr;
+        }
+        case UnitKind::HtmlView:
+            return nullptr;
+    }
+    return nullptr;
+}
+
 HWND MainWindow::create_unit(const UnitRow& row, int id, HFONT& font) {
     const std::string text(definition_.initial_text(row));
     HMENU child_id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window_, GWLP_HINSTANCE));
-    const Rect& r = row.rect;
+    const Rect r = scale_to_dpi(row.rect, dpi_);
     switch (row.kind) {
         case UnitKind::Label: {
             const LabelRow* style = definition_.find_label(row.name);
             if (style == nullptr) {
                 return nullptr;
             }
-            font = make_font(style->font);
-            return create_label(window_, id, row, *style, badge_, font, text);
+            font = make_font(style->font, dpi_);
+            return create_label(window_, id, r, *style, badge_, font, text);
         }
         case UnitKind::Button: {
             HWND button =
                 CreateWindowExA(0, "BUTTON", escape_mnemonics(text).c_str(), kButtonStyle, r.left,
                                 r.top, r.width, r.height, window_, child_id, instance, nullptr);
             if (button != nullptr) {
-                font = make_font(kDefaultGuiFont);
+                font = make_font(kDefaultGuiFont, dpi_);
                 SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             }
             return button;
@@ -177,7 +211,7 @@ HWND MainWindow::create_unit(const UnitRow& row, int id, HFONT& font) {
             if (box == nullptr) {
                 return nullptr;
             }
-            font = make_font(edit->font);
+            font = make_font(edit->font, dpi_);
             SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             SendMessageA(box, EM_SETLIMITTEXT, 0, 0);  // no maximum length
             SetWindowTextA(box, text.c_str());
@@ -187,9 +221,27 @@ HWND MainWindow::create_unit(const UnitRow& row, int id, HFONT& font) {
             return box;
         }
         case UnitKind::HtmlView:
-            return create_html_view(window_, id, row);
+            return create_html_view(window_, id, r);
     }
     return nullptr;
+}
+
+void MainWindow::apply_dpi(int dpi) {
+    dpi_ = dpi;
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        Unit& unit = units_[i];
+        const UnitRow& row = definition_.units[i];
+        const Rect r = scale_to_dpi(row.rect, dpi_);
+        SetWindowPos(unit.window, nullptr, r.left, r.top, r.width, r.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        if (const FontSetting* setting = font_setting(row)) {
+            HFONT font = make_font(*setting, dpi_);
+            SendMessageA(unit.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            release_font(unit.font);
+            unit.font = font;
+        }
+    }
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 HWND MainWindow::unit(std::string_view name) const {
@@ -390,6 +442,18 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                        : focus_order_.empty()     ? std::string_view()
                                                   : focus_order_.front());
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a screen of another resolution: the size the system suggests (the
+            // outer size scaled), then the units and fonts for the new resolution.
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            if (suggested != nullptr) {
+                SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left,
+                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            apply_dpi(LOWORD(wparam) > 0 ? static_cast<int>(LOWORD(wparam)) : dpi_);
+            return 0;
+        }
         case WM_CLOSE:
             // No handler can refuse a close request: the window goes.
             DestroyWindow(window_);

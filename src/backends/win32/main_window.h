@@ -30,7 +30,12 @@ class MainWindow : public Window {
     // Creates the window hidden, centred by its outer size on the primary screen, then its
     // units hidden in reverse definition order; stacks them in definition order and shows
     // each without activating it. False when the window or a unit cannot be created.
+    // Every size, place and font height is scaled to the screen's resolution (scale_to_dpi);
+    // when the window moves to a screen of another resolution (WM_DPICHANGED), it takes the
+    // size the system suggests and its units and fonts are scaled again.
     bool build(HINSTANCE instance);
+    // The resolution the window is laid out for.
+    int dpi() const { return dpi_; }
 
     HWND handle() const { return window_; }
     HWND unit(std::string_view name) const;
@@ -62,6 +67,10 @@ class MainWindow : public Window {
 
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     HWND create_unit(const UnitRow& row, int id, HFONT& font);
+    // The font setting of a unit's row; nullptr for a unit without text.
+    const FontSetting* font_setting(const UnitRow& row) const;
+    // Places every unit and gives it its font for `dpi`.
+    void apply_dpi(int dpi);
     void focus_unit(std::string_view name);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
@@ -71,6 +80,7 @@ class MainWindow : public Window {
     EventSink& events_;
     const RgbaImage* badge_;
     HWND window_ = nullptr;
+    int dpi_ = kBaseDpi;
     bool destroyed_ = false;
     std::vector<Unit> units_;  // definition order
     std::vector<std::string_view> focus_order_;

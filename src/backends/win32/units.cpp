@@ -1,5 +1,6 @@
 #include "units.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,9 @@ void paint_label(HWND window, LabelState& state) {
         TEXTMETRICA metrics{};
         GetTextMetricsA(dc, &metrics);
         const CaptionPlacement normal = place_caption(height, metrics.tmHeight, TextEffect::None);
-        const CaptionPlacement place = place_caption(height, metrics.tmHeight, state.style->effect);
+        const CaptionPlacement place =
+            place_caption(height, metrics.tmHeight, state.style->effect,
+                          std::max(1, scale_to_dpi(1, window_dpi(window))));
         constexpr UINT kFormat = DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX;
         const auto draw = [&](Point at, COLORREF colour) {
             RECT box = client;
@@ -155,6 +158,14 @@ LRESULT CALLBACK label_procedure(HWND window, UINT message, WPARAM wparam, LPARA
         }
         case WM_GETFONT:
             return state != nullptr ? reinterpret_cast<LRESULT>(state->font) : 0;
+        case WM_SETFONT:
+            if (state != nullptr) {
+                state->font = reinterpret_cast<HFONT>(wparam);
+                if (LOWORD(lparam) != 0) {
+                    InvalidateRect(window, nullptr, FALSE);
+                }
+            }
+            return 0;
         case WM_NCHITTEST:
             return HTTRANSPARENT;  // a label takes no clicks and never the focus
         case WM_NCDESTROY:
@@ -190,6 +201,11 @@ LRESULT CALLBACK html_view_procedure(HWND window, UINT message, WPARAM wparam, L
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS;
+        case WM_SIZE:
+            if (browser != nullptr) {
+                browser->fit();
+            }
+            return 0;
         case WM_LBUTTONDOWN:
             SetFocus(window);
             return 0;
@@ -224,12 +240,68 @@ bool register_unit_classes(HINSTANCE instance) {
     return RegisterClassExA(&label) != 0 && RegisterClassExA(&view) != 0;
 }
 
-HFONT make_font(const FontSetting& setting) {
+namespace {
+
+// The per-monitor functions of newer systems, looked up where they exist.
+template <typename Function>
+Function user32_function(const char* name) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    return user32 != nullptr ? reinterpret_cast<Function>(
+                                   reinterpret_cast<void (*)()>(GetProcAddress(user32, name)))
+                             : nullptr;
+}
+
+int screen_dpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : kBaseDpi;
+}
+
+}  // namespace
+
+int window_dpi(HWND window) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto get_dpi_for_window =
+        user32_function<GetDpiForWindowFunction>("GetDpiForWindow");
+    if (get_dpi_for_window != nullptr && window != nullptr) {
+        if (const UINT dpi = get_dpi_for_window(window); dpi > 0) {
+            return static_cast<int>(dpi);
+        }
+    }
+    return system_dpi();
+}
+
+int system_dpi() {
+    using GetDpiForSystemFunction = UINT(WINAPI*)();
+    static const auto get_dpi_for_system =
+        user32_function<GetDpiForSystemFunction>("GetDpiForSystem");
+    if (get_dpi_for_system != nullptr) {
+        if (const UINT dpi = get_dpi_for_system(); dpi > 0) {
+            return static_cast<int>(dpi);
+        }
+    }
+    return screen_dpi();
+}
+
+HFONT make_font(const FontSetting& setting, int dpi) {
     if (setting.is_default_gui_font()) {
-        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        const int made_for = system_dpi();
+        LOGFONTA font{};
+        if (dpi == made_for || GetObjectA(stock, sizeof font, &font) == 0) {
+            return stock;
+        }
+        font.lfHeight = MulDiv(font.lfHeight, dpi, made_for);
+        font.lfWidth = MulDiv(font.lfWidth, dpi, made_for);
+        HFONT scaled = CreateFontIndirectA(&font);
+        return scaled != nullptr ? scaled : stock;
     }
     const std::string face(setting.face);
-    return CreateFontA(-setting.pixel_height, 0, 0, 0, setting.weight, FALSE, FALSE, FALSE,
+    return CreateFontA(-scale_to_dpi(setting.pixel_height, dpi), 0, 0, 0, setting.weight, FALSE,
+                       FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
                        DEFAULT_PITCH, face.c_str());
 }
@@ -240,13 +312,13 @@ void release_font(HFONT font) {
     }
 }
 
-HWND create_label(HWND parent, int id, const UnitRow& row, const LabelRow& style,
+HWND create_label(HWND parent, int id, const Rect& place, const LabelRow& style,
                   const RgbaImage* picture, HFONT font, std::string_view caption) {
     auto* state = new LabelState{&style, picture, font, nullptr, 0, 0, 0};
     const std::string text(caption);
     HWND label = CreateWindowExA(
-        0, kLabelClass, text.c_str(), WS_CHILD, row.rect.left, row.rect.top, row.rect.width,
-        row.rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        0, kLabelClass, text.c_str(), WS_CHILD, place.left, place.top, place.width,
+        place.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), state);
     if (label == nullptr) {
         delete state;  // WM_NCCREATE never stored it, or creation failed before WM_NCDESTROY
@@ -254,10 +326,10 @@ HWND create_label(HWND parent, int id, const UnitRow& row, const LabelRow& style
     return label;
 }
 
-HWND create_html_view(HWND parent, int id, const UnitRow& row) {
+HWND create_html_view(HWND parent, int id, const Rect& place) {
     return CreateWindowExA(
-        0, kHtmlViewClass, "", WS_CHILD | WS_TABSTOP | WS_CLIPCHILDREN, row.rect.left, row.rect.top,
-        row.rect.width, row.rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        0, kHtmlViewClass, "", WS_CHILD | WS_TABSTOP | WS_CLIPCHILDREN, place.left, place.top,
+        place.width, place.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), nullptr);
 }
 
