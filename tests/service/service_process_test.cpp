@@ -541,10 +541,14 @@ TEST_F(ServiceProcessTest, AnswersOthersWhileSlowClientsTrickleAndCutsThemOff) {
 }
 
 TEST_F(ServiceProcessTest, AnswersConnectionsBeyondItsLimitWith503) {
-    auto service = start_service({"--max-connections", "3"});
-    std::optional<TricklingClients> slow(std::in_place, service->port(), 3, std::chrono::seconds(2));
+    // No request before the slow clients: a connection that has just ended may still count
+    // for a moment, and the three slow ones must be the only ones.
+    ServiceProcess service(
+        {"--port", "0", "--www", www_.string(), "--quiet", "--max-connections", "3"});
+    ASSERT_GT(service.port(), 0) << service.first_line();
+    std::optional<TricklingClients> slow(std::in_place, service.port(), 3, std::chrono::seconds(2));
 
-    const RawAnswer refused = exchange(service->port(), "");
+    const RawAnswer refused = exchange(service.port(), "");
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.header("retry-after"), "1");
     EXPECT_EQ(refused.header("x-ua-compatible"), "IE=edge");
@@ -554,7 +558,7 @@ TEST_F(ServiceProcessTest, AnswersConnectionsBeyondItsLimitWith503) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     std::optional<int> status;
     while (Clock::now() < deadline) {
-        auto answer = httplib::Client("127.0.0.1", service->port()).Get("/tazep");
+        auto answer = httplib::Client("127.0.0.1", service.port()).Get("/tazep");
         if (answer && answer->status != 503) {
             status = answer->status;
             break;
