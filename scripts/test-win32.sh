@@ -55,6 +55,19 @@ if [ "$test_build" = build-win64 ]; then
 fi
 
 # A fresh prefix, without the prompts for Mono and Gecko (there is no HTML engine here).
+# Ended with this script: every Wine process of the prefix, the prefix, the virtual screen.
+source scripts/lib/display.sh
+prefix_root=""
+finish() {
+  local status=$?
+  if [ -n "$prefix_root" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$prefix_root"
+  fi
+  stop_virtual_display
+  exit "$status"
+}
+trap finish EXIT
 prefix_root="$(mktemp -d)"
 export WINEPREFIX="$prefix_root/prefix"
 export WINEARCH="$arch"
@@ -62,11 +75,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
-finish() {
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix_root"
-}
-trap finish EXIT
 "$wine" wineboot.exe --init >/dev/null 2>&1
 wineserver -w
 timing "Wine prefix ($arch)"
@@ -85,9 +93,7 @@ if [ "$test_build" = build-win64 ]; then
 fi
 timing "executable read by pefile"
 
-source scripts/lib/display.sh
 start_virtual_display 1920x1080
-trap 'finish; stop_virtual_display' EXIT
 mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")
