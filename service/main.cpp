@@ -260,8 +260,8 @@ int main(int argc, char** argv) {
     // The query is read from the target as it came: every key counts, a key repeated with the
     // same value too.
     server.Get("/num.php", [](const httplib::Request& req, httplib::Response& res) {
-        send(res, quavik::number_search_page(
-                      quavik::parse_query(quavik::query_of_target(req.target))));
+        send(res,
+             quavik::number_search_page(quavik::parse_query(quavik::query_of_target(req.target))));
     });
     server.Get("/tazep", [&](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> bytes = read_file(tazep_file);
@@ -278,12 +278,11 @@ int main(int argc, char** argv) {
     server.set_payload_max_length(quavik::kRequestBodyLimit);
     // Methods and bodies are checked before any body is read, and before a client that asked
     // whether to send its body ("Expect: 100-continue") is told to.
-    server.set_expect_100_continue_handler(
-        [](const httplib::Request& req, httplib::Response& res) {
-            const int status = refuse_before_body(req, res);
-            res.status = status;
-            return status == 0 ? 100 : status;
-        });
+    server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        const int status = refuse_before_body(req, res);
+        res.status = status;
+        return status == 0 ? 100 : status;
+    });
     server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         const int status = refuse_before_body(req, res);
         if (status == 0) {

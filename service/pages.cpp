@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "number_inventory.h"
+#include "platform/text.h"
 #include "reference/reference_tables.h"
 #include "search/search_request.h"
-#include "platform/text.h"
 #include "text_encoding.h"
 
 namespace quavik {
@@ -296,7 +296,7 @@ PageAnswer error_page(int status, std::string_view path) {
         return not_found_page(path);
     }
     std::string message = path.empty() ? std::string("无法处理该请求")
-                                        : "无法处理对 " + quote_value(path) + " 的请求";
+                                       : "无法处理对 " + quote_value(path) + " 的请求";
     message += "（HTTP " + std::to_string(status) + "）";
     for (const StatusReason& reason : kStatusReasons) {
         if (reason.status == status) {

@@ -152,8 +152,8 @@ void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
 
 int milliseconds_until(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0,
-                                                                       kStopCheck.count()));
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, kStopCheck.count()));
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ Connection* current_connection();
 class ServiceServer final : public httplib::Server {
   public:
     // Called for every answer, cpp-httplib's and those the connections give themselves.
-    using RequestLog = std::function<void(std::string_view method, std::string_view target,
-                                          int status)>;
+    using RequestLog =
+        std::function<void(std::string_view method, std::string_view target, int status)>;
 
     explicit ServiceServer(const ConnectionLimits& limits);
 

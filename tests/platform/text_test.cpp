@@ -180,15 +180,39 @@ TEST(QuoteForDisplayTest, KeepsVisibleCharactersAndReplacesHiddenOnes) {
         {"letters and CJK", "AAAA靓号", "AAAA靓号"},
         {"accents and emoji", "é😀", "é😀"},
         {"C0 controls and DEL", std::string("\x1B[2J\r\n\0\x7F", 8), "?[2J????"},
-        {"C1 control (CSI)", "a\xC2\x9B" "2Jb", "a?2Jb"},
+        {"C1 control (CSI)",
+         "a\xC2\x9B"
+         "2Jb",
+         "a?2Jb"},
         {"right-to-left override", "\xE2\x80\xAEgnp.exe", "?gnp.exe"},
-        {"bidi isolate", "a\xE2\x81\xA6" "b", "a?b"},
-        {"zero-width space and joiner", "a\xE2\x80\x8B\xE2\x80\x8D" "b", "a??b"},
-        {"byte order mark", "\xEF\xBB\xBF" "a", "?a"},
-        {"soft hyphen", "a\xC2\xAD" "b", "a?b"},
-        {"line separator", "a\xE2\x80\xA8" "b", "a?b"},
-        {"Arabic letter mark", "a\xD8\x9C" "b", "a?b"},
-        {"tag character (four bytes)", "a\xF3\xA0\x80\x81" "b", "a?b"},
+        {"bidi isolate",
+         "a\xE2\x81\xA6"
+         "b",
+         "a?b"},
+        {"zero-width space and joiner",
+         "a\xE2\x80\x8B\xE2\x80\x8D"
+         "b",
+         "a??b"},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "a",
+         "?a"},
+        {"soft hyphen",
+         "a\xC2\xAD"
+         "b",
+         "a?b"},
+        {"line separator",
+         "a\xE2\x80\xA8"
+         "b",
+         "a?b"},
+        {"Arabic letter mark",
+         "a\xD8\x9C"
+         "b",
+         "a?b"},
+        {"tag character (four bytes)",
+         "a\xF3\xA0\x80\x81"
+         "b",
+         "a?b"},
         {"characters beside the hidden ranges", "\xE2\x80\xAF\xE2\x81\xA5",
          "\xE2\x80\xAF\xE2\x81\xA5"},
         {"broken sequence", "a\xE4\xB8", "a??"},

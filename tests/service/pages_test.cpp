@@ -58,8 +58,15 @@ TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
         {"long value cut", search_params("10", "101", std::string(10000, 'A')),
          "“" + std::string(32, 'A') + "…”"},
         {"control bytes", search_params("10", "101", std::string("A\r\nB\0", 5)), "“A??B?”"},
-        {"right-to-left override", search_params("10", "101", "\xE2\x80\xAE" "AAAA"), "“?AAAA”"},
-        {"province with a zero-width space", search_params("1\xE2\x80\x8B" "0", "101", "AAAA"),
+        {"right-to-left override",
+         search_params("10", "101",
+                       "\xE2\x80\xAE"
+                       "AAAA"),
+         "“?AAAA”"},
+        {"province with a zero-width space",
+         search_params("1\xE2\x80\x8B"
+                       "0",
+                       "101", "AAAA"),
          "“1?0”"},
     };
     for (const Row& row : rows) {
@@ -107,7 +114,8 @@ TEST(ErrorPage, NamesTheStatusAndQuotesThePathBounded) {
         std::string message;
     };
     const Row rows[] = {
-        {"method", 405, "/num.php", "无法处理对 /num.php 的请求（HTTP 405）：本服务只接受 GET 和 HEAD 请求"},
+        {"method", 405, "/num.php",
+         "无法处理对 /num.php 的请求（HTTP 405）：本服务只接受 GET 和 HEAD 请求"},
         {"body", 413, "/num.php", "（HTTP 413）：请求正文过长"},
         {"long path", 414, "/" + std::string(9000, 'a'),
          "无法处理对 /" + std::string(31, 'a') + "… 的请求（HTTP 414）：请求地址过长"},

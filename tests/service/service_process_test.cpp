@@ -259,8 +259,8 @@ TEST_F(ServiceProcessTest, RefusesBadSearchesNamingTheKey) {
          "参数 shengfenid 无效：“10&amp;shiquid=101”不是省份ID"},
         {"key repeated with the same value",
          "/num.php?shengfenid=10&shengfenid=10&shiquid=101&lh=AAAA", "参数 shengfenid 出现了 2 次"},
-        {"key repeated with another value", "/num.php?shengfenid=10&shiquid=101&shiquid=102&lh=AAAA",
-         "参数 shiquid 出现了 2 次"},
+        {"key repeated with another value",
+         "/num.php?shengfenid=10&shiquid=101&shiquid=102&lh=AAAA", "参数 shiquid 出现了 2 次"},
         {"key repeated through an escape", "/num.php?shengfenid=10&shiquid=101&lh=AAAA&%6ch=AAAA",
          "参数 lh 出现了 2 次"},
     };
@@ -321,7 +321,7 @@ bool send_bytes(int fd, std::string_view bytes) {
 
 // An HTTP answer as read off the wire.
 struct RawAnswer {
-    int status = 0;  // 0: none came in time
+    int status = 0;                              // 0: none came in time
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
 
@@ -354,7 +354,8 @@ RawAnswer read_answer(int fd, std::chrono::milliseconds limit = std::chrono::sec
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (head_end == std::string::npos && (head_end = bytes.find("\r\n\r\n")) != std::string::npos) {
+        if (head_end == std::string::npos &&
+            (head_end = bytes.find("\r\n\r\n")) != std::string::npos) {
             std::size_t line_start = bytes.find("\r\n") + 2;
             while (line_start < head_end) {
                 const std::size_t line_end = bytes.find("\r\n", line_start);
@@ -364,11 +365,13 @@ RawAnswer read_answer(int fd, std::chrono::milliseconds limit = std::chrono::sec
                 for (char& c : name) {
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 }
-                answer.headers[name] =
-                    colon == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', colon + 1));
+                answer.headers[name] = colon == std::string::npos
+                                           ? ""
+                                           : line.substr(line.find_first_not_of(' ', colon + 1));
                 line_start = line_end + 2;
             }
-            body_length = static_cast<std::size_t>(std::atoll(answer.header("content-length").c_str()));
+            body_length =
+                static_cast<std::size_t>(std::atoll(answer.header("content-length").c_str()));
         }
     }
     if (head_end == std::string::npos || !bytes.starts_with("HTTP/1.1 ")) {
@@ -420,21 +423,33 @@ TEST_F(ServiceProcessTest, RefusesOtherMethodsAndLargeBodiesBeforeReadingThem) {
         bool closes;  // the body stays unread, so the connection ends with the answer
     };
     const Row rows[] = {
-        {"POST with a small body", "POST " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 405, true},
+        {"POST with a small body",
+         "POST " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 405, true},
         {"PUT", "PUT /num.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405, true},
         {"DELETE", "DELETE /tazep HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
         {"OPTIONS", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
         {"PATCH", "PATCH /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
         {"TRACE", "TRACE / HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
         {"POST of 200 MiB, its start sent",
-         "POST /num.php HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "\r\n" + std::string(65536, 'x'), 413, true},
+         "POST /num.php HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "\r\n" +
+             std::string(65536, 'x'),
+         413, true},
         {"POST of 200 MiB asking before sending it",
-         "POST /num.php HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "Expect: 100-continue\r\n\r\n", 413, true},
-        {"GET declaring 200 MiB", "GET " + search + " HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "\r\n", 413, true},
+         "POST /num.php HTTP/1.1\r\nHost: x\r\n" + declared_200_mib +
+             "Expect: 100-continue\r\n\r\n",
+         413, true},
+        {"GET declaring 200 MiB",
+         "GET " + search + " HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "\r\n", 413, true},
         {"GET with a body just over the limit",
-         "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 8193\r\n\r\n" + std::string(8193, 'x'), 413, true},
-        {"GET with two lengths", "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy", 400, true},
-        {"GET with a small body is answered", "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 200, true},
+         "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 8193\r\n\r\n" +
+             std::string(8193, 'x'),
+         413, true},
+        {"GET with two lengths",
+         "GET " + search +
+             " HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy",
+         400, true},
+        {"GET with a small body is answered",
+         "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 200, true},
         {"HEAD", "HEAD " + search + " HTTP/1.1\r\nHost: x\r\n\r\n", 200, false},
     };
     auto service = start_service();
@@ -579,10 +594,10 @@ TEST_F(ServiceProcessTest, RefusesOversizedRequestsQuotingTheirPath) {
         std::string message;
     };
     const Row rows[] = {
-        {"path of 9000 bytes", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414,
-         quoted_path},
-        {"path of 40000 bytes", "GET /" + std::string(40000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414,
-         quoted_path},
+        {"path of 9000 bytes", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414, quoted_path},
+        {"path of 40000 bytes", "GET /" + std::string(40000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414, quoted_path},
         {"header fields of 40000 bytes",
          "GET /x HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(40000, 'f') + "\r\n\r\n", 431,
          "无法处理对 /x 的请求（HTTP 431）"},
@@ -606,8 +621,10 @@ TEST_F(ServiceProcessTest, LogsRequestsWithoutTheirControlAndFormatCharacters) {
         std::string logged;
     };
     const Row rows[] = {
-        {"escape sequence in the method", "\x1B[31mGET / HTTP/1.1\r\nHost: x\r\n\r\n", "?[31mGET / 400"},
-        {"escape sequence in the target", "GET /\x1B[2J HTTP/1.1\r\nHost: x\r\n\r\n", "GET /?[2J 404"},
+        {"escape sequence in the method", "\x1B[31mGET / HTTP/1.1\r\nHost: x\r\n\r\n",
+         "?[31mGET / 400"},
+        {"escape sequence in the target", "GET /\x1B[2J HTTP/1.1\r\nHost: x\r\n\r\n",
+         "GET /?[2J 404"},
         {"C1 control and bidi override in the target",
          "GET /\xC2\x9B\xE2\x80\xAE HTTP/1.1\r\nHost: x\r\n\r\n", "GET /?? 404"},
         {"request line too long to read", "GET /" + std::string(40000, 'a') + " HTTP/1.1\r\n\r\n",
@@ -680,10 +697,18 @@ TEST(ServiceDefaults, ServesTheRepositoryPagesWithoutWwwOption) {
     ServiceProcess service({"--port", "0", "--quiet"});
     ASSERT_GT(service.port(), 0) << service.first_line();
     ASSERT_TRUE(service.wait_until_answering());
-    auto tazep = httplib::Client("127.0.0.1", service.port()).Get("/tazep");
+    httplib::Client client("127.0.0.1", service.port());
+    auto tazep = client.Get("/tazep");
     ASSERT_TRUE(tazep);
     EXPECT_EQ(tazep->status, 200);
     EXPECT_EQ(tazep->body, published);
+    // The start page, as the browser control opens it.
+    auto index = client.Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    EXPECT_EQ(index->get_header_value("X-UA-Compatible"), "IE=edge");
+    EXPECT_NE(index->body.find("<head>\n<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"),
+              std::string::npos);
     EXPECT_EQ(service.stop(SIGTERM), std::optional<int>(0));
 }
 
