@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "number_inventory.h"
-#include "platform/text.h"
 #include "reference/reference_tables.h"
 #include "search/search_request.h"
-#include "text_encoding.h"
+#include "text/text.h"
+#include "text/characters.h"
 
 namespace quavik {
 

@@ -1,6 +1,6 @@
 #include "requests.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace quavik {
 

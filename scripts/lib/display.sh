@@ -32,6 +32,12 @@ start_virtual_display() {
   local number
   read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number"
+  # A window manager already there means that the display answers for another server (whose
+  # lock file in /tmp someone removed, so that Xvfb took its number again).
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "display :$number is another X server's; Xvfb's lock files in /tmp are gone" >&2
+    return 1
+  fi
   openbox --sm-disable >/dev/null 2>&1 &
   virtual_display_pids+=("$!")
   # The window manager is up once it has announced itself on the root window.
