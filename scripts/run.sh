@@ -20,6 +20,8 @@ cmake --build build -j2 --target quavik quavik-service
 
 source scripts/lib/display.sh
 source scripts/lib/search_demo.sh
+# The processes still running; one that has been waited for leaves the list, so that its number,
+# free again, is never signalled.
 pids=()
 work=""
 cleanup() {
@@ -36,7 +38,8 @@ work=$(mktemp -d)
 # The service picks a free port and says which on its first line.
 service_log="$work/service.log"
 build/quavik-service --port 0 >"$service_log" 2>&1 &
-pids+=("$!")
+service=$!
+pids+=("$service")
 port=""
 for _ in $(seq 1 100); do
   port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$service_log" | head -n 1)
@@ -58,7 +61,7 @@ start_virtual_display 1920x1080
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 build/quavik &
 app=$!
-pids+=("$app")
+pids=("$service" "$app")
 window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
 search_through_window "$window" 10 101 AAAA "$service_log" "$screenshot" "$work" ||
@@ -73,4 +76,5 @@ done
 kill -0 "$app" 2>/dev/null && { echo "quavik did not end after Esc" >&2; exit 1; }
 status=0
 wait "$app" || status=$?
+pids=("$service")
 echo "quavik exited with code $status"

@@ -21,7 +21,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$service" --port 0 >"$work/service.log" 2>&1 &
-pids+=($!)
+service_pid=$!
+pids+=("$service_pid")
 port=""
 for _ in $(seq 1 100); do
   port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$work/service.log")
@@ -32,7 +33,7 @@ done
 
 QUAVIK_SEARCH_HOST="127.0.0.1:$port" "$program" &
 app=$!
-pids+=($app)
+pids+=("$app")
 window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
 [ -n "$window" ] || fail "no window appeared"
 
@@ -84,5 +85,6 @@ xdotool windowactivate --sync "$window"
 xdotool key Escape
 status=0
 wait "$app" || status=$?
+pids=("$service_pid")  # the program's number may be another process's by now
 [ "$status" -eq 0 ] || fail "exit code $status after Esc"
 echo "PASS"
