@@ -17,7 +17,9 @@
 # Where this machine runs no 32-bit programs, the installer is a 32-bit program that cannot
 # run: everything that runs under Wine is skipped, loudly, and the rest still runs.
 #
-# Usage: packages_test.sh [--screenshot PNG] [--resource-bytes FILE] SETUP_EXE ZIP
+# Usage: packages_test.sh [--screenshot PNG] [--resource-bytes FILE] PACKAGE_DIR
+# PACKAGE_DIR holds quavik-<version>-setup.exe and quavik-<version>-win32.zip, <version> as
+# assets/version.json gives it (scripts/package-win32.sh writes them to build-win32/packages).
 # Needs DISPLAY (a 1920x1080 screen with a window manager), the zh_CN.UTF-8 locale (Wine's
 # code page 936), makensis; WINE is the 32-bit Wine loader (default /usr/lib/wine/wine).
 # Waits for conditions, never for fixed times; ends every process it started (wineserver -k for
@@ -26,19 +28,18 @@ set -euo pipefail
 
 screenshot=""
 resource_bytes=""
-while [ $# -gt 2 ]; do
+while [ $# -gt 1 ]; do
   case "$1" in
     --screenshot) screenshot="$2"; shift 2 ;;
     --resource-bytes) resource_bytes="$2"; shift 2 ;;
     *) break ;;
   esac
 done
-if [ $# -ne 2 ]; then
-  echo "usage: packages_test.sh [--screenshot PNG] [--resource-bytes FILE] SETUP_EXE ZIP" >&2
+if [ $# -ne 1 ]; then
+  echo "usage: packages_test.sh [--screenshot PNG] [--resource-bytes FILE] PACKAGE_DIR" >&2
   exit 2
 fi
-setup="$(realpath "$1")"
-zip="$(realpath "$2")"
+packages="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 description="$root/assets/version.json"
@@ -53,6 +54,7 @@ cleanup() {
   fi
   if [ -d "$work/prefix" ]; then
     WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$work/prefix" wineserver -w >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -100,8 +102,17 @@ EOF
 # `quavik.exe --version` prints "<ProductName> <ProductVersion>"; the window's title is its own
 # (the window definition's, as in window_smoke.sh).
 banner="$product_name $version"
+setup="$packages/quavik-$version-setup.exe"
+zip="$packages/quavik-$version-win32.zip"
 title="Quavik靓号扫描软件KM1.0           Velmora论坛   全网首发"
 shortcut_name="$product_name.lnk"
+
+for package in "$setup" "$zip"; do
+  if [ ! -f "$package" ]; then
+    echo "FAIL $package is missing (scripts/package-win32.sh makes it)"
+    exit 1
+  fi
+done
 
 # --- read, not run ----------------------------------------------------------------------------
 /usr/bin/python3 "$here/check_packages.py" "$setup" "$zip" "$description" \
@@ -123,14 +134,12 @@ fi
 
 # --- under Wine -------------------------------------------------------------------------------
 if ! "$wine" --version >/dev/null 2>&1; then
-  {
-    echo "######################################################################################"
-    echo "SKIPPED: the installer, the installed program and the zip's quavik.exe under Wine."
-    echo "  They are 32-bit Windows programs (NSIS makes only 32-bit installers), and this machine"
-    echo "  cannot run 32-bit code ($wine --version fails: the kernel's 32-bit emulation is off)."
-    echo "  Only the packages' contents were checked."
-    echo "######################################################################################"
-  } | tee /dev/stderr
+  echo "######################################################################################"
+  echo "SKIPPED: the installer, the installed program and the zip's quavik.exe under Wine."
+  echo "  They are 32-bit Windows programs (NSIS makes only 32-bit installers), and this machine"
+  echo "  runs no 32-bit Windows programs: \"$wine --version\" fails."
+  echo "  Only the packages' contents were checked."
+  echo "######################################################################################"
   skipped=$((skipped + 1))
   summary
   exit
@@ -147,6 +156,7 @@ mkdir -p "$work/home"
 export HOME="$work/home"
 export WINEPREFIX="$work/prefix"
 export WINEARCH=win32
+unset WINELOADER
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=-all
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
