@@ -4,16 +4,18 @@
 #     version resource; the zip's quavik.exe also by check_executable.py when --resource-bytes
 #     names the build's generated version-resource bytes;
 #   - the zip's quavik.exe prints its version;
-#   - an older version's installer (made here from a copy of the version description), then
-#     the settings file, then a silent install of this version over it: the settings stay
-#     as they were; files, shortcuts (target and icon), the entry in the list of installed
-#     programs and the browser-emulation value are in place;
+#   - an older version's installer (made here from a copy of the version description) to a
+#     folder of the user's (/D=), then the settings file, then a silent install of this version
+#     over it: it goes to the same folder, the settings stay as they were; files, shortcuts
+#     (target and icon), the entry in the list of installed programs and the browser-emulation
+#     value are in place;
 #   - the installed quavik.exe prints its version; the Start-menu shortcut starts the window
 #     (its title, its units drawn); while it runs, a silent install stops with exit code 2 and
 #     an uninstall removes nothing; Esc ends it with exit code 0;
 #   - a silent uninstall leaves the prefix's files and HKCU as they were before the first
-#     install, the settings file aside; a silent install and `uninstall.exe /S /PURGE` leave
-#     them exactly as they were.
+#     install, the settings file aside (and the user's folder that held the program); a silent
+#     install to the default folder and `uninstall.exe /S /PURGE` leave them exactly as they
+#     were.
 # Where this machine runs no 32-bit programs, the installer is a 32-bit program that cannot
 # run: everything that runs under Wine is skipped, loudly, and the rest still runs.
 #
@@ -171,8 +173,13 @@ unix_path() {  # unix_path 'C:\...': the same place in the prefix
   local path="${1#[Cc]:\\}"
   printf '%s/drive_c/%s' "$WINEPREFIX" "${path//\\//}"
 }
-install_dir_win="$local_app_data\\Programs\\Quavik"
+# The older version goes to a folder of the user's choice (/D=) inside a folder of theirs; the
+# upgrade must find it there. After the first uninstall, installs go to the default folder.
+chosen_dir_win='C:\Tools\Quavik'
+default_dir_win="$local_app_data\\Programs\\Quavik"
+install_dir_win="$chosen_dir_win"
 install_dir="$(unix_path "$install_dir_win")"
+mkdir -p "$(unix_path 'C:\Tools')"
 start_menu_link_win="$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\$shortcut_name"
 start_menu_link="$(unix_path "$start_menu_link_win")"
 desktop_link="$(unix_path "$user_profile\\Desktop\\$shortcut_name")"
@@ -238,7 +245,7 @@ check "the zip's quavik.exe --version prints \"$banner\" (got \"$zip_version\")"
 
 snapshot before
 
-# --- an older version, the user's settings, then this version over it ------------------------
+# --- an older version in a folder of the user's, the settings, this version over it ----------
 older="$work/older"
 mkdir -p "$older"
 /usr/bin/python3 - "$description" "$older/version.json" <<'EOF'
@@ -253,10 +260,11 @@ EOF
 QUAVIK_PACKAGE_DESCRIPTION="$older/version.json" QUAVIK_PACKAGE_DIR="$older" \
   "$root/scripts/package-win32.sh" --no-install --no-build >/dev/null
 status=0
-"$wine" "$older/quavik-0.9.0.0-setup.exe" /S || status=$?
+"$wine" "$older/quavik-0.9.0.0-setup.exe" /S "/D=$chosen_dir_win" || status=$?
 query_key "$uninstall_key"
-check "the older version installs silently (exit code $status), DisplayVersion 0.9.0.0" \
-  eval 'test "$status" -eq 0 && value_is DisplayVersion 0.9.0.0'
+check "the older version installs silently to /D=$chosen_dir_win (exit code $status)" \
+  eval 'test "$status" -eq 0 && value_is DisplayVersion 0.9.0.0 &&
+        value_is InstallLocation "$chosen_dir_win" && [ -f "$install_dir/quavik.exe" ]'
 
 mkdir -p "$(dirname "$settings")"
 printf '[hosts]\r\nsearch=127.0.0.1:8080\r\n' >"$settings"
@@ -269,7 +277,8 @@ settings_kept() {
 
 status=0
 "$wine" "$setup" /S || status=$?
-check "this version installs silently over the older one (exit code $status)" test "$status" -eq 0
+check "this version installs silently over the older one, in its folder (exit code $status)" \
+  eval 'test "$status" -eq 0 && [ ! -e "$(unix_path "$default_dir_win")" ]'
 check "the upgrade left the settings file as it was (bytes and time)" settings_kept
 
 check "installed: quavik.exe and README.txt as the zip has them, uninstall.exe" \
@@ -378,11 +387,13 @@ check "uninstall: every other file and folder is gone (the prefix as before, set
 check "uninstall: HKCU is as before the first install" same_registry before kept
 check "uninstall: nothing of the program's in HKLM" no_quavik_in_hklm
 
-# --- install again, uninstall with /PURGE -----------------------------------------------------
+# --- install again (to the default folder now), uninstall with /PURGE --------------------------
+install_dir_win="$default_dir_win"
+install_dir="$(unix_path "$install_dir_win")"
 status=0
 "$wine" "$setup" /S || status=$?
-check "a fresh install over the kept settings (exit code $status), settings as they were" \
-  eval 'test "$status" -eq 0 && settings_kept'
+check "a fresh install to $default_dir_win (exit code $status), settings as they were" \
+  eval 'test "$status" -eq 0 && [ -f "$install_dir/quavik.exe" ] && settings_kept'
 "$wine" "$install_dir/uninstall.exe" /S /PURGE
 snapshot purged
 check "uninstall /PURGE: the settings file is gone too" test ! -e "$settings"
