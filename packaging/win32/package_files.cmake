@@ -54,11 +54,13 @@ if(NOT version STREQUAL string_ProductVersion)
                       "ProductVersion \"${string_ProductVersion}\" differ")
 endif()
 
-# A value as an NSIS string between double quotes: $ and " escaped; a line break cannot be
-# written there at all.
+# A value as an NSIS string between double quotes: $ and " escaped. NSIS's preprocessor reads
+# "$\r", "$\n", "$\t", "${...}" and "$%...%" on every line, escaped or not, so a value that holds
+# them (or a line break) cannot be carried unchanged and is refused.
 function(_pf_nsis out text)
-  if(text MATCHES "[\r\n]")
-    message(FATAL_ERROR "package_files: \"${text}\" holds a line break")
+  if(text MATCHES "[\r\n]" OR text MATCHES "\\$[\\\\{%]")
+    message(FATAL_ERROR "package_files: \"${text}\" holds a line break or one of $\\ \${ $% "
+                        "(NSIS would read them as escapes, defines or variables)")
   endif()
   string(REPLACE "$" "$$" text "${text}")
   string(REPLACE "\"" "$\\\"" text "${text}")

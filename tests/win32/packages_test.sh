@@ -134,6 +134,38 @@ if [ -n "$resource_bytes" ]; then
     read_by_pefile
 fi
 
+# Descriptions that make no package, each with its message; nothing is written.
+describe() {  # describe OUT.json FIXED-VERSION STRING-VERSION [COMPANY]: a changed description
+  /usr/bin/python3 - "$description" "$@" <<'PYTHON'
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+d["fixed"]["product_version"] = sys.argv[3]
+for entry in d["string_tables"][0]["strings"]:
+    if entry["key"] == "ProductVersion":
+        entry["value"] = sys.argv[4]
+    if entry["key"] == "CompanyName" and len(sys.argv) > 5:
+        entry["value"] = sys.argv[5]
+json.dump(d, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PYTHON
+}
+refused() {  # refused FOLDER MESSAGE-PART: package-win32.sh fails on FOLDER/version.json, says so
+  ! QUAVIK_PACKAGE_DESCRIPTION="$1/version.json" QUAVIK_PACKAGE_DIR="$1" \
+    "$root/scripts/package-win32.sh" --no-install --no-build >"$1.txt" 2>&1 &&
+    tr -s ' \n' ' ' <"$1.txt" | grep -qF "$2" &&
+    [ "$(ls "$1")" = version.json ] ||
+    { sed 's/^/     /' "$1.txt"; return 1; }
+}
+while IFS="|" read -r case fixed string publisher message; do
+  mkdir -p "$work/refused-$case"
+  describe "$work/refused-$case/version.json" "$fixed" "$string" "$publisher"
+  check "package-win32.sh refuses a description: $case" refused "$work/refused-$case" "$message"
+done <<'CASES'
+two product versions|1.2.0.0|1.2.0.1|Quavik|product_version "1.2.0.0" and the string ProductVersion "1.2.0.1" differ
+not a.b.c.d|1.2.0|1.2.0|Quavik|product_version "1.2.0" is not a version a.b.c.d
+an NSIS escape in a text|1.2.0.0|1.2.0.0|Quavik $\n|"Quavik $\n" holds a line break or one of
+an NSIS define in a text|1.2.0.0|1.2.0.0|Quavik ${X}|"Quavik ${X}" holds a line break or one of
+CASES
+
 # --- under Wine -------------------------------------------------------------------------------
 if ! "$wine" --version >/dev/null 2>&1; then
   echo "######################################################################################"
@@ -248,15 +280,9 @@ snapshot before
 # --- an older version in a folder of the user's, the settings, this version over it ----------
 older="$work/older"
 mkdir -p "$older"
-/usr/bin/python3 - "$description" "$older/version.json" <<'EOF'
-import json, sys
-d = json.load(open(sys.argv[1], encoding="utf-8"))
-d["fixed"]["product_version"] = "0.9.0.0"
-for entry in d["string_tables"][0]["strings"]:
-    if entry["key"] == "ProductVersion":
-        entry["value"] = "0.9.0.0"
-json.dump(d, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
-EOF
+# Its publisher has what NSIS would otherwise read as quotes, variables and comments.
+older_company='Quavik "老版本" $INSTDIR $$ 100% C:\\ ;#'
+describe "$older/version.json" 0.9.0.0 0.9.0.0 "$older_company"
 QUAVIK_PACKAGE_DESCRIPTION="$older/version.json" QUAVIK_PACKAGE_DIR="$older" \
   "$root/scripts/package-win32.sh" --no-install --no-build >/dev/null
 status=0
@@ -265,6 +291,8 @@ query_key "$uninstall_key"
 check "the older version installs silently to /D=$chosen_dir_win (exit code $status)" \
   eval 'test "$status" -eq 0 && value_is DisplayVersion 0.9.0.0 &&
         value_is InstallLocation "$chosen_dir_win" && [ -f "$install_dir/quavik.exe" ]'
+check "the older version's Publisher is its description's, character for character" \
+  value_is Publisher "$older_company"
 
 mkdir -p "$(dirname "$settings")"
 printf '[hosts]\r\nsearch=127.0.0.1:8080\r\n' >"$settings"
