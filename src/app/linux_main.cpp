@@ -1,8 +1,10 @@
 // quavik: the program's entry. Sets up the platform, then hands over to the frame.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "frame/endpoints.h"
 #include "frame/frame.h"
 #include "backends/curl/curl_http.h"
 #include "backends/wx/wx_gui.h"
@@ -36,5 +38,9 @@ int main(int argc, char** argv) {
 
     Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
     program.executable_path = kOwnExecutable;
+    if (auto user = xdg_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+        program.settings_files.push_back(std::move(*user));
+    }
+    program.settings_files.emplace_back(QUAVIK_SYSTEM_SETTINGS);
     return run_program(program);
 }
