@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, skipping those already present.
-# Usage: scripts/install-deps.sh [build|test|fuzz|win32]...   (default: build test)
+# Usage: scripts/install-deps.sh [build|test|package|fuzz|win32]...   (default: build test)
 set -euo pipefail
 
 build_packages=(
@@ -15,6 +15,9 @@ test_packages=(
   xvfb xauth openbox x11-utils xdotool imagemagick
   curl
 )
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (CPack finds the ELF files with
+# it), and the checkers of the package, its metadata and its desktop entry.
+package_packages=(dpkg-dev file lintian appstream desktop-file-utils)
 fuzz_packages=(clang libclang-rt-14-dev)
 # The Windows build: the i686 MinGW-w64 cross toolchain, GoogleTest's sources (built with it),
 # 32-bit Wine to run the results on a virtual screen, the zh_CN locale (code page 936 in Wine),
@@ -38,6 +41,7 @@ for group in "${groups[@]}"; do
   case "$group" in
     build) wanted+=("${build_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
+    package) wanted+=("${package_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
     win32)
       wanted+=("${win32_packages[@]}")
