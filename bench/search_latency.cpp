@@ -15,11 +15,11 @@
 
 #include "frame/frame.h"
 #include "pages.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/wx/main_frame.h"
-#include "platform/wx/units.h"
-#include "platform/wx/wx_gui.h"
-#include "ui/event_bindings.h"
+#include "backends/fake/fake_platform.h"
+#include "backends/wx/main_frame.h"
+#include "backends/wx/units.h"
+#include "backends/wx/wx_gui.h"
+#include "frame/event_dispatcher.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "text/text.h"
 #include "update/update_check.h"
 #include "update/update_page.h"
 #include "update/version_number.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "pe_builder.h"
+#include "support/pe_builder.h"
 
 namespace {
 

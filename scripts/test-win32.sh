@@ -76,11 +76,11 @@ ctest --test-dir "$test_build" --output-on-failure -j2 || failed+=("unit tests")
 timing "unit tests under Wine"
 
 /usr/bin/python3 tests/win32/check_executable.py build-win32/quavik.exe assets/version.json \
-  build-win32/src/platform/win32/quavik_version_resource.cpp --machine i386 ||
+  build-win32/src/app/quavik_version_resource.cpp --machine i386 ||
   failed+=("executable")
 if [ "$test_build" = build-win64 ]; then
   /usr/bin/python3 tests/win32/check_executable.py build-win64/quavik.exe assets/version.json \
-    build-win64/src/platform/win32/quavik_version_resource.cpp --machine "$machine" ||
+    build-win64/src/app/quavik_version_resource.cpp --machine "$machine" ||
     failed+=("executable (x86-64)")
 fi
 timing "executable read by pefile"

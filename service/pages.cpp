@@ -6,8 +6,8 @@
 #include "number_inventory.h"
 #include "reference/reference_tables.h"
 #include "search/search_request.h"
-#include "platform/text.h"
-#include "text_encoding.h"
+#include "text/text.h"
+#include "text/characters.h"
 
 namespace quavik {
 

@@ -1,7 +1,7 @@
 #include "frame/command_line.h"
 
-#include "frame/version_info.h"
-#include "platform/text.h"
+#include "platform/version_info.h"
+#include "text/text.h"
 
 namespace quavik {
 

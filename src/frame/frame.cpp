@@ -4,12 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/allocator.h"
-#include "ui/event_bindings.h"
+#include "frame/endpoints.h"
+#include "frame/event_dispatcher.h"
+#include "platform/allocator.h"
 
 namespace quavik {
-
-FileVersionInfo* program_version_info = nullptr;
 
 namespace {
 EventDispatcher& dispatcher(Program& program) {
@@ -109,7 +108,7 @@ void release_program_globals() {
 void startup_routine_1(Program& program) {
     // Where the two web endpoints are: the compiled-in hosts unless the environment says
     // otherwise.
-    apply_endpoint_configuration(program);
+    program.endpoints = configured_endpoints();
 }
 
 void startup_routine_2(Program&) {

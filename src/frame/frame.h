@@ -2,7 +2,7 @@
 // Start-up and shutdown: the program's frame.
 #include <string_view>
 
-#include "frame/program.h"
+#include "ui/program.h"
 
 namespace quavik {
 
@@ -31,10 +31,6 @@ int end_program(Program& program, int exit_code);
 
 // The program's exit routine: releases program_version_info.
 void release_program_globals();
-
-// Resolves the hosts of the two web endpoints: the compiled-in hosts, or QUAVIK_SEARCH_HOST and
-// QUAVIK_UPDATE_HOST where they are set and valid.
-void apply_endpoint_configuration(Program& program);
 
 // The program's own start-up routines.
 void startup_routine_1(Program& program);

@@ -1,10 +1,10 @@
 #pragma once
-// The number-search request: where the service lives, the checks on the three typed values and
+// The number-search request: the checks on the three typed values and
 // the URL formed from them.
 //
 //   http://<host>/num.php?shengfenid=<province>&shiquid=<city>&lh=<pattern>
 //
-// Scheme, path and keys are fixed; only the host can be pointed elsewhere (QUAVIK_SEARCH_HOST).
+// Scheme, path and keys are fixed; only the host can be pointed elsewhere (frame/endpoints.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,28 +12,13 @@
 
 namespace quavik {
 
-// The compiled-in host of the number-search service. ".example" is reserved (RFC 2606), so a
-// build that was never configured fails visibly instead of reaching a stranger's server; a
-// deployment sets QUAVIK_SEARCH_HOST, and the local service prints the host:port to use.
-inline constexpr std::string_view kSearchHost = "num.quavik.example";
-// The environment variable that replaces kSearchHost.
-inline constexpr std::string_view kSearchHostVariable = "QUAVIK_SEARCH_HOST";
-
-// The effective host of a web endpoint: `env_value` when it is set, non-empty and a plain
-// "host" or "host:port" (letters, digits, '-', '.', '_', or a bracketed IPv6 address; port 1 to
-// 65535, written without leading zeros), else `compiled_in`. Gives a reason in `*warning`
-// (when given) for a value it refuses, and clears it otherwise. The caller reads the
-// environment.
-std::string resolve_endpoint_host(std::string_view compiled_in, const char* env_value,
-                                  std::string* warning);
-
 // RFC 3986 percent-encoding of a query value: A-Z a-z 0-9 - . _ ~ stay, every other byte
 // becomes %XX (upper-case hex), whatever the encoding of the text.
 std::string percent_encode(std::string_view value);
 
 // "http://" + host + "/num.php?shengfenid=" + province + "&shiquid=" + city + "&lh=" + pattern,
 // each value percent-encoded, so no value can add a key, a path or a fragment. `host` is taken
-// as it stands (see resolve_endpoint_host).
+// as it stands.
 std::string build_search_url(std::string_view host, std::string_view province,
                              std::string_view city, std::string_view pattern);
 
@@ -52,8 +37,11 @@ struct SearchRequest {
 };
 
 // Why the values cannot be searched for: the box to correct first and what to tell the user.
+// The three typed values, top to bottom.
+enum class SearchField { Province, City, Pattern };
+
 struct SearchRefusal {
-    std::string_view box;  // the unit name: "编辑框2", "编辑框3" or "编辑框4"
+    SearchField field;     // the box to correct first
     std::string message;   // one or two short sentences, naming the box by its label
 };
 

@@ -1,6 +1,5 @@
 #include "ui/event_bindings.h"
 
-#include "frame/frame.h"
 #include "ui/handlers.h"
 
 namespace quavik {
@@ -17,19 +16,5 @@ constexpr EventBinding kEventBindings[] = {
 }  // namespace
 
 std::span<const EventBinding> event_bindings() { return kEventBindings; }
-
-void EventDispatcher::deliver(std::string_view object, UiEvent event) {
-    if (held_back_) {
-        return;
-    }
-    for (const EventBinding& binding : kEventBindings) {
-        if (binding.object == object && binding.event == event) {
-            binding.handler(program_);
-            return;
-        }
-    }
-}
-
-void EventDispatcher::window_destroyed() { on_window_destroyed(program_); }
 
 }  // namespace quavik

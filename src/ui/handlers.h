@@ -1,7 +1,10 @@
 #pragma once
 // The program's three event handlers. Each runs on the main thread inside the dispatch of its
 // event, one at a time.
-#include "frame/program.h"
+#include <string>
+
+#include "ui/program.h"
+#include "update/update_check.h"
 
 namespace quavik {
 
@@ -12,8 +15,15 @@ void handle_window_created(Program& program);
 // "开始选号": checks the three typed values and shows the number-search page.
 void handle_start_clicked(Program& program);
 
-// "检测更新": checks the update-information page for a newer release.
+// "检测更新": checks the update-information page for a newer release. The fetch runs on a worker
+// thread; finish_update_check takes its result on the main thread.
 void handle_check_update_clicked(Program& program);
+
+// The main-thread end of a check: updates the version label, speaks to the user, offers the
+// download, and lets the next check start. `previous_label` is the label's caption before the
+// check, shown again when the check fails.
+void finish_update_check(Program& program, const FetchedUpdatePage& page,
+                         const std::string& previous_label);
 
 // The version label's caption for a record read (or not) from the program's own file.
 std::string version_label_text(const FileVersionInfo& record, bool read_ok);

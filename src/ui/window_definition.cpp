@@ -1,7 +1,5 @@
 #include "ui/window_definition.h"
 
-#include <algorithm>
-
 #include "reference/reference_text.h"
 
 namespace quavik {
@@ -29,7 +27,7 @@ constexpr UnitRow kStartWindowUnits[] = {
     {"标签4",           Label,    {216, 160, 168,  32}, Fixed,         "*类型请看下面的介绍对号入座"},
     {"编辑框3",         EditBox,  {120, 104,  80,  32}, Fixed,         ""},  // city ID
     {"编辑框4",         EditBox,  {120, 160,  80,  32}, Fixed,         ""},  // pattern type
-    {"编辑框1",         EditBox,  { 48, 304, 352, 336}, ReferenceText, ""},
+    {"编辑框1",         EditBox,  { 48, 304, 352, 336}, Loaded,        ""},  // the reference text
     {"标签3",           Label,    { 56, 168,  48,  24}, Fixed,         "靓号类型"},
     {"标签2",           Label,    { 64, 112,  40,  24}, Fixed,         "市区id"},
     {"标签1",           Label,    { 64,  56,  40,  24}, Fixed,         "省份id"},
@@ -63,31 +61,7 @@ constexpr EditRow kStartWindowEdits[] = {
 };
 // clang-format on
 
-template <typename Row>
-const Row* find_row(std::span<const Row> rows, std::string_view name) {
-    const auto found =
-        std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
-    return found == rows.end() ? nullptr : &*found;
-}
-
 }  // namespace
-
-const UnitRow* WindowDefinition::find_unit(std::string_view unit_name) const {
-    return find_row(units, unit_name);
-}
-
-const LabelRow* WindowDefinition::find_label(std::string_view unit_name) const {
-    return find_row(labels, unit_name);
-}
-
-const EditRow* WindowDefinition::find_edit(std::string_view unit_name) const {
-    return find_row(edits, unit_name);
-}
-
-std::string_view WindowDefinition::initial_text(const UnitRow& unit) const {
-    return unit.source == InitialText::ReferenceText ? std::string_view(reference_text)
-                                                     : unit.text;
-}
 
 const WindowDefinition* WindowDefinitions::find(std::string_view window_name) const {
     return window_name == start_window.name ? &start_window : nullptr;
@@ -103,21 +77,9 @@ std::unique_ptr<WindowDefinitions> load_window_definitions() {
         .units = kStartWindowUnits,
         .labels = kStartWindowLabels,
         .edits = kStartWindowEdits,
-        .reference_text = build_reference_text(),
+        .loaded_text = build_reference_text(),
     }});
     return definitions;
-}
-
-std::vector<std::string_view> focus_order(const WindowDefinition& definition) {
-    // Every unit is visible and enabled and every tab-order key is 0, so the order is the
-    // reverse of the definition order among the units with a tab stop.
-    std::vector<std::string_view> order;
-    for (auto unit = definition.units.rbegin(); unit != definition.units.rend(); ++unit) {
-        if (has_tab_stop(unit->kind)) {
-            order.push_back(unit->name);
-        }
-    }
-    return order;
 }
 
 }  // namespace quavik

@@ -1,19 +1,16 @@
 #pragma once
-// The update check behind "检测更新": its texts, the pure steps it is made of, and the flow that
-// handle_check_update_clicked (ui/handlers.h) runs.
+// The update check behind "检测更新": its texts and the steps it is made of. The handler that
+// runs them on a worker thread and tells the user is in ui/handlers.h.
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "frame/program.h"
 #include "platform/http.h"
 #include "update/update_page.h"
 
 namespace quavik {
 
-// The unit that shows the version, and the texts of the check.
-inline constexpr std::string_view kVersionLabelUnit = "标签";
-
+// The texts of the check.
 inline constexpr std::string_view kTextChecking = "正在检查更新...";
 inline constexpr std::string_view kTextLocalVersion = "本地版本：";
 inline constexpr std::string_view kTextServerVersion = "   服务器最新版本：";
@@ -66,11 +63,5 @@ struct UpdateOutcome {
 // greater version number is a new version; a page that could not be read, or a version that
 // cannot be read, is a failure, never "no update".
 UpdateOutcome judge_update(const FetchedUpdatePage& page, std::string_view local_version);
-
-// The main-thread end of a check: updates the version label, speaks to the user, offers the
-// download, and lets the next check start. `previous_label` is the label's caption before the
-// check, shown again when the check fails.
-void finish_update_check(Program& program, const FetchedUpdatePage& page,
-                         const std::string& previous_label);
 
 }  // namespace quavik

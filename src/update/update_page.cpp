@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace quavik {
 
 namespace {
-
-constexpr UINT kCodePageGb18030 = 54936;
-constexpr UINT kCodePageAscii = 20127;
 
 // How far into the page a <meta> charset declaration is looked for, as browsers do.
 constexpr std::size_t kMetaScanBytes = 1024;
@@ -19,7 +16,7 @@ constexpr std::size_t kMaxCharsetName = 40;
 
 struct CharsetName {
     std::string_view name;  // lower case
-    UINT code_page;
+    CodePage code_page;
 };
 
 // clang-format off
@@ -43,34 +40,13 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return lower_ascii(c); });
-    return result;
-}
-
 bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+    return kHtmlSpaces.find(c) != std::string_view::npos;
 }
 
 bool is_charset_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.' || c == ':';
-}
-
-std::string_view trim_spaces(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // Byte-wise, ignoring the case of ASCII letters. Used only on the ASCII markup of the page
@@ -99,17 +75,17 @@ std::string_view header_charset(std::string_view content_type) {
     while (semicolon != std::string_view::npos) {
         content_type.remove_prefix(semicolon + 1);
         semicolon = content_type.find(';');
-        const std::string_view parameter = trim_spaces(content_type.substr(0, semicolon));
+        const std::string_view parameter = trim_spaces(content_type.substr(0, semicolon), kHtmlSpaces);
         const std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos ||
-            lower_ascii(trim_spaces(parameter.substr(0, equals))) != "charset") {
+            lower_ascii(trim_spaces(parameter.substr(0, equals), kHtmlSpaces)) != "charset") {
             continue;
         }
-        std::string_view value = trim_spaces(parameter.substr(equals + 1));
+        std::string_view value = trim_spaces(parameter.substr(equals + 1), kHtmlSpaces);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
-        return trim_spaces(value);
+        return trim_spaces(value, kHtmlSpaces);
     }
     return {};
 }
@@ -153,7 +129,7 @@ std::string_view meta_charset(std::string_view bytes) {
     return {};
 }
 
-std::optional<UINT> code_page_of(std::string_view charset, std::string* error) {
+std::optional<CodePage> code_page_of(std::string_view charset, std::string* error) {
     const std::string name = lower_ascii(charset);
     for (const CharsetName& row : kCharsetNames) {
         if (row.name == name) {
@@ -190,7 +166,7 @@ std::string build_update_url(std::string_view host) {
     return url;
 }
 
-std::optional<UINT> page_code_page(std::string_view content_type, std::string_view bytes,
+std::optional<CodePage> page_code_page(std::string_view content_type, std::string_view bytes,
                                    std::string* error) {
     if (bytes.starts_with(kUtf8Bom)) {
         return kCodePageUtf8;
@@ -209,7 +185,7 @@ std::optional<UINT> page_code_page(std::string_view content_type, std::string_vi
 
 std::optional<std::string> page_to_program_text(std::string_view bytes,
                                                 std::string_view content_type, std::string* error) {
-    const std::optional<UINT> code_page = page_code_page(content_type, bytes, error);
+    const std::optional<CodePage> code_page = page_code_page(content_type, bytes, error);
     if (!code_page) {
         return std::nullopt;
     }
@@ -243,19 +219,18 @@ std::optional<std::string> page_to_program_text(std::string_view bytes,
 //   multi-byte character are no marker.
 // Anything else yields nothing, with a short reason.
 std::optional<UpdateFields> parse_update_section(std::string_view page, std::string* error) {
-    const long start = find_text(page, kSectionStart);
-    if (start < 0) {
+    const std::size_t start = find_text(page, kSectionStart);
+    if (start == npos) {
         set_error(error, "页面中没有更新信息");
         return std::nullopt;
     }
-    const auto body_begin = static_cast<std::size_t>(start - 1) + kSectionStart.size();
-    const long end = find_text(page, kSectionEnd, static_cast<long>(body_begin) + 1);
-    if (end < 0) {
+    const std::size_t body_begin = start + kSectionStart.size();
+    const std::size_t end = find_text(page, kSectionEnd, body_begin);
+    if (end == npos) {
         set_error(error, "页面中的更新信息不完整");
         return std::nullopt;
     }
-    const std::string_view section =
-        page.substr(body_begin, static_cast<std::size_t>(end - 1) - body_begin);
+    const std::string_view section = page.substr(body_begin, end - body_begin);
 
     struct Span {
         std::size_t begin;  // of the opening marker
@@ -266,20 +241,19 @@ std::optional<UpdateFields> parse_update_section(std::string_view page, std::str
     UpdateFields fields;
     std::size_t index = 0;
     for (const FieldMarkers& field : kUpdateFieldMarkers) {
-        const long open = find_text(section, field.open);
-        const long close = find_text(section, field.close);
-        if (open < 0) {
+        const std::size_t open = find_text(section, field.open);
+        const std::size_t close = find_text(section, field.close);
+        if (open == npos) {
             set_error(error, "更新信息缺少字段 " + field_label(field));
             return std::nullopt;
         }
-        const long value_begin = open + static_cast<long>(field.open.size());
-        if (find_text(section, field.open, value_begin) > 0 ||
-            (close > 0 &&
-             find_text(section, field.close, close + static_cast<long>(field.close.size())) > 0)) {
+        const std::size_t value_begin = open + field.open.size();
+        if (find_text(section, field.open, value_begin) != npos ||
+            (close != npos && find_text(section, field.close, close + field.close.size()) != npos)) {
             set_error(error, "更新信息中的字段 " + field_label(field) + " 出现了多次");
             return std::nullopt;
         }
-        if (close < 0) {
+        if (close == npos) {
             set_error(error, "更新信息中的字段 " + field_label(field) + " 没有结束标记");
             return std::nullopt;
         }
@@ -288,12 +262,9 @@ std::optional<UpdateFields> parse_update_section(std::string_view page, std::str
                       "更新信息中的字段 " + field_label(field) + " 的结束标记在开始标记之前");
             return std::nullopt;
         }
-        const std::string_view value =
-            section.substr(static_cast<std::size_t>(value_begin - 1),
-                           static_cast<std::size_t>(close - value_begin));
+        const std::string_view value = section.substr(value_begin, close - value_begin);
         fields.*field.member = replace_text(value, kQuoteName, kQuote);
-        spans[index++] = {static_cast<std::size_t>(open - 1),
-                          static_cast<std::size_t>(close - 1) + field.close.size(), &field};
+        spans[index++] = {open, close + field.close.size(), &field};
     }
 
     std::sort(spans.begin(), spans.end(),

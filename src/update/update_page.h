@@ -5,16 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace quavik {
 
-// The compiled-in host of the update server. ".example" is reserved (RFC 2606), so a build that
-// was never configured fails visibly instead of reaching a stranger's server; a deployment sets
-// QUAVIK_UPDATE_HOST ("host" or "host:port"), which replaces the host and nothing else.
-inline constexpr std::string_view kUpdateServiceHost = "update.quavik.example";
-inline constexpr std::string_view kUpdateHostVariable = "QUAVIK_UPDATE_HOST";
-
+// The update page's address: "http://" + host + "/tazep"; the host is configured (frame/endpoints.h).
 inline constexpr std::string_view kUpdateScheme = "http://";
 inline constexpr std::string_view kUpdatePath = "/tazep";
 
@@ -57,7 +52,7 @@ std::string build_update_url(std::string_view host);
 // Content-Type header, else a <meta charset> or <meta http-equiv="Content-Type"> declaration
 // within the page's first 1024 bytes, else GBK. Nothing, with the reason in `*error`, for a
 // declared charset that the check does not read.
-std::optional<UINT> page_code_page(std::string_view content_type, std::string_view bytes,
+std::optional<CodePage> page_code_page(std::string_view content_type, std::string_view bytes,
                                    std::string* error);
 
 // The page as program text (kProgramCodePage): cut at its first zero byte, a byte-order mark

@@ -1,6 +1,6 @@
 #include "update/version_number.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace quavik {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/program_text.h"
+
 namespace quavik {
 namespace {
 
@@ -37,7 +39,9 @@ TEST(CommandLineTest, ReadsOptionsAndRefusesEverythingElse) {
         {"single dash", {"-"}, CommandLineAction::bad_usage, "-"},
         {"empty argument", {""}, CommandLineAction::bad_usage, ""},
         {"a plain argument", {"10"}, CommandLineAction::bad_usage, "10"},
-        {"toolkit options are not ours", {"--display=:0"}, CommandLineAction::bad_usage,
+        {"toolkit options are not ours",
+         {"--display=:0"},
+         CommandLineAction::bad_usage,
          "--display=:0"},
         // A bad argument anywhere spoils the line, even after --help.
         {"bad after help", {"--help", "-x"}, CommandLineAction::bad_usage, "-x"},
@@ -53,9 +57,9 @@ TEST(CommandLineTest, ReadsOptionsAndRefusesEverythingElse) {
 
 TEST(CommandLineTest, UsageNamesOptionsEnvironmentAndSettingsFiles) {
     const std::string usage = usage_text(kFiles);
-    for (const char* part : {"Usage: quavik", "--help", "--version", "QUAVIK_SEARCH_HOST",
-                             "QUAVIK_UPDATE_HOST", "search_host", "update_host", "~/user.conf",
-                             "/etc/system.conf"}) {
+    for (const char* part :
+         {"Usage: quavik", "--help", "--version", "QUAVIK_SEARCH_HOST", "QUAVIK_UPDATE_HOST",
+          "search_host", "update_host", "~/user.conf", "/etc/system.conf"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(usage.find(part), std::string::npos);
     }
@@ -86,7 +90,7 @@ TEST(CommandLineTest, BadUsageGoesToStandardErrorWithExitTwo) {
         // Whatever was typed comes back bounded and without control characters.
         {"escape sequence", "--\x1b[2Jx", "quavik: unknown option '--?[2Jx'\n"},
         {"long", "--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-         "quavik: unknown option '--" + std::string(62, 'a') + "…'\n"},
+         "quavik: unknown option '--" + std::string(62, 'a') + testing::program_text("…") + "'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

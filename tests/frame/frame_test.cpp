@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 
 namespace quavik {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "gui_test_support.h"
-#include "platform/curl/curl_http.h"
+#include "backends/curl/curl_http.h"
 
 namespace quavik::testing {
 namespace {

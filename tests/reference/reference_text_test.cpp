@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 #include "reference/reference_tables.h"
 #include "reference/reference_text.h"
-#include "text_encoding.h"
+#include "text/characters.h"
 
 namespace quavik {
 namespace {

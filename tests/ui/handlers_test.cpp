@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "frame/frame.h"
-#include "platform/fake/fake_platform.h"
-#include "ui/event_bindings.h"
+#include "backends/fake/fake_platform.h"
+#include "frame/event_dispatcher.h"
 
 namespace quavik {
 namespace {

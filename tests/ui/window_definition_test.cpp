@@ -126,6 +126,28 @@ TEST_F(StartWindowDefinition, FocusOrderIsTheReverseDefinitionOrderOfTabStops) {
     EXPECT_EQ(focus_order(window), expected);
 }
 
+TEST_F(StartWindowDefinition, UnitsNamedByRoleExistWithTheirKind) {
+    struct Case {
+        std::string_view unit;
+        UnitKind kind;
+    };
+    const Case cases[] = {
+        {unit::kVersionLabel, UnitKind::Label},    {unit::kStartButton, UnitKind::Button},
+        {unit::kUpdateButton, UnitKind::Button},   {unit::kProvinceBox, UnitKind::EditBox},
+        {unit::kCityBox, UnitKind::EditBox},       {unit::kPatternBox, UnitKind::EditBox},
+        {unit::kReferenceBox, UnitKind::EditBox},  {unit::kResultView, UnitKind::HtmlView},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const UnitRow* row = window.find_unit(c.unit);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->kind, c.kind);
+    }
+    EXPECT_EQ(window.find_unit(unit::kStartButton)->text, "开始选号");
+    EXPECT_EQ(window.find_unit(unit::kUpdateButton)->text, "检测更新");
+    EXPECT_EQ(window.find_unit(unit::kReferenceBox)->source, InitialText::Loaded);
+}
+
 TEST(CentredOrigin, CentresByOuterSizeWithTruncatingSignedDivision) {
     struct Case {
         const char* name;

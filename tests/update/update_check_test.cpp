@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "frame/allocator.h"
-#include "platform/code_page.h"
-#include "platform/fake/fake_platform.h"
-#include "ui/event_bindings.h"
+#include "platform/allocator.h"
+#include "text/code_page.h"
+#include "backends/fake/fake_platform.h"
+#include "frame/event_dispatcher.h"
 #include "ui/handlers.h"
 #include "ui/window_definition.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace quavik {
 namespace {
@@ -135,7 +135,7 @@ struct CharsetCase {
     const char* name;
     std::string content_type;
     std::string bytes;
-    std::optional<UINT> code_page;  // nothing: refused ...
+    std::optional<CodePage> code_page;  // nothing: refused ...
     const char* reason;             // ... with a reason that contains this
 };
 

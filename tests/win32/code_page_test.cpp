@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "platform/code_page.h"
+#include "code_page_api.h"
+#include "text/code_page.h"
 
 namespace quavik {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "code_page_api.h"
 #include "frame/frame.h"
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 
 namespace quavik {
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/code_page.h"
+#include "code_page_api.h"
+#include "text/code_page.h"
 #include "reference/reference_text.h"
 #include "search/search_request.h"
 #include "update/update_check.h"
@@ -121,7 +122,7 @@ TEST(GbkSearchInput, QuotesOddInputSafelyAndShort) {
         const SearchInputCheck check = validate_search_input("10", "101", row.pattern);
         const auto* refusal = std::get_if<SearchRefusal>(&check);
         ASSERT_NE(refusal, nullptr);
-        EXPECT_EQ(refusal->box, "编辑框4");
+        EXPECT_EQ(refusal->field, SearchField::Pattern);
         EXPECT_NE(refusal->message.find(row.quoted), std::string::npos) << refusal->message;
     }
 }

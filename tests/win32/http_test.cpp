@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/winhttp_client.h"
+#include "backends/win32/winhttp_client.h"
 
 namespace quavik {
 namespace {

@@ -1,11 +1,11 @@
-// The character rules of the ANSI code page (GBK under a Chinese locale) and the text
-// primitives over them: a match never starts or ends inside a double-byte character, and GBK
-// trail bytes can be ASCII letters and brackets.
+// The character rules of GBK and the traps of a search in it: a match never starts or ends
+// inside a double-byte character, and GBK trail bytes can be ASCII letters and brackets. The
+// rows both encodings share are in tests/text/text_test.cpp.
 #include <gtest/gtest.h>
 
 #include "code_page_api.h"
-#include "platform/text.h"
-#include "text_encoding.h"
+#include "text/text.h"
+#include "text/characters.h"
 
 namespace quavik {
 namespace {
@@ -51,26 +51,23 @@ TEST(GbkFindText, MatchesOnlyOnCharacterBoundaries) {
         const char* name;
         std::string text;
         std::string needle;
-        long start;
+        std::size_t start;
         bool ignore_case;
-        long expected;
+        std::size_t expected;
     };
     const Case cases[] = {
-        {"multi-byte needle", "靓号AA靓号", "靓号", 2, false, 7},
-        {"mixed needle ignoring case", "靓号ab", "号AB", 1, true, 3},
-        {"byte offsets count", "中a", "a", 1, false, 3},
-        {"start inside a character", "中a中", "中", 2, false, 4},
+        {"start inside a character", "中a中", "中", 1, false, 3},
         // The traps: the needle's bytes stand in the text, but across characters.
-        {"letter as a trail byte", "\xB0tazep", "tazep", 1, false, -1},
-        {"letter as a trail byte, ignoring case", "\xB0Tazep", "tazep", 1, true, -1},
-        {"'[' as a trail byte", "\xB0[edition]", "[edition]", 1, false, -1},
-        {"across a boundary", "中国", "\xD0\xB9", 1, false, -1},
-        {"tail of a character", "中", "\xD0", 1, false, -1},
-        {"the same letter after the character", "\xB0tt", "t", 1, false, 3},
+        {"letter as a trail byte", "\xB0tazep", "tazep", 0, false, npos},
+        {"letter as a trail byte, ignoring case", "\xB0Tazep", "tazep", 0, true, npos},
+        {"'[' as a trail byte", "\xB0[edition]", "[edition]", 0, false, npos},
+        {"across a boundary", "中国", "\xD0\xB9", 0, false, npos},
+        {"tail of a character", "中", "\xD0", 0, false, npos},
+        {"the same letter after the character", "\xB0tt", "t", 0, false, 2},
         {"after a stray lead byte",
          "\xD6"
          "1ab",
-         "1ab", 1, false, 2},
+         "1ab", 0, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,8 +84,6 @@ TEST(GbkReplaceText, ReplacesWholeCharactersOnly) {
         std::string expected;
     };
     const Case cases[] = {
-        {"double-byte pattern", "靓号靓号", "号", "码", "靓码靓码"},
-        {"written name of the double quote", "a#引号b#引号", "#引号", "\"", "a\"b\""},
         {"letter as a trail byte", "\xB0tt", "t", "x", "\xB0tx"},
         {"across a boundary", "中国", "\xD0\xB9", "x", "中国"},
     };

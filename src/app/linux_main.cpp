@@ -1,0 +1,48 @@
+// quavik: the program's entry. Sets up the platform, then hands over to the frame.
+#include <cstdio>
+#include <string>
+
+#include "frame/command_line.h"
+#include "frame/frame.h"
+#include "backends/curl/curl_http.h"
+#include "backends/wx/wx_gui.h"
+
+namespace {
+
+// The program's own file, for its version record.
+constexpr const char* kOwnExecutable = "/proc/self/exe";
+
+constexpr quavik::SettingsFileNames kSettingsFiles{
+    "$XDG_CONFIG_HOME/quavik/quavik.conf (~/.config/quavik/quavik.conf by default)",
+    "/etc/quavik/quavik.conf",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace quavik;
+    // Answered before the toolkit starts, so they need no display.
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.action != CommandLineAction::open_window) {
+        return answer_command_line(command, kOwnExecutable, kSettingsFiles);
+    }
+
+    // The facilities live as long as the process: worker threads that are still fetching when
+    // the window closes end with the process and may still be using them.
+    auto* gui = new wx::WxGui(argc, argv);
+    if (!gui->ok()) {
+        // No window can be built without it: the fatal error's exit code.
+        std::fprintf(stderr, "quavik: cannot open the display (is DISPLAY set?)\n");
+        return kExitFatal;
+    }
+    auto* http = new CurlHttpClient();
+    auto* message_box = new wx::WxMessageBoxes(*gui);
+    auto* shell = new wx::WxShell();
+    auto* threads = new wx::WxThreads();
+    // Fatal errors reach the user in a box of the toolkit (and standard error).
+    set_fatal_reporter(wx::show_fatal_error);
+
+    Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
+    program.executable_path = kOwnExecutable;
+    return run_program(program);
+}

@@ -1,0 +1,17 @@
+// Conversion between two code pages through UTF-16, with the system's two conversions.
+#include "text/code_page.h"
+
+namespace quavik {
+
+std::optional<std::string> convert_code_page(std::string_view bytes, CodePage from, CodePage to) {
+    if (bytes.empty()) {
+        return std::string();
+    }
+    const std::optional<std::u16string> wide = to_utf16(bytes, from);
+    if (!wide) {
+        return std::nullopt;
+    }
+    return from_utf16(*wide, to);
+}
+
+}  // namespace quavik
