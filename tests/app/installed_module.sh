@@ -35,6 +35,8 @@ installed=$(find "$prefix" -name "$module" -path "*/quavik/$module")
   fail "expected one installed $module, found: $installed"
 echo "installed module: ${installed#"$prefix"/}"
 
+# The log exists before the service starts writing it: the loop below reads it at once.
+: >"$work/service.log"
 "$prefix/bin/quavik-service" --port 0 >"$work/service.log" 2>&1 &
 pids+=($!)
 port=""

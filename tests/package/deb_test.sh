@@ -120,6 +120,8 @@ start_virtual_display 1920x1080
 trap cleanup EXIT  # the helper sets its own; this script's cleanup stops the screen as well
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 
+# The log exists before the service starts writing it: the loop below reads it at once.
+: >"$work/service.log"
 quavik-service --port 0 >"$work/service.log" 2>&1 &
 pids+=($!)
 port=""
