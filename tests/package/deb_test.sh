@@ -139,7 +139,7 @@ QUAVIK_SEARCH_HOST="127.0.0.1:$port" QUAVIK_UPDATE_HOST="127.0.0.1:$port" quavik
   2>"$work/program.err" &
 app=$!
 pids+=($app)
-window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n 1)
 [ -n "$window" ] || fail "no window appeared"
 source scripts/lib/search_demo.sh
 search_through_window "$window" 10 101 AAAA "$work/service.log" "$work/shot.png" ||
