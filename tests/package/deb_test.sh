@@ -100,6 +100,15 @@ if grep -qE "^(E|W): " "$work/lintian.txt"; then fail "lintian reports errors or
 pass "lintian: no error, no warning"
 
 # --- 3. installed --------------------------------------------------------------------------
+# The screen first, so that nothing is installed when there is none. The helper sets an EXIT
+# trap of its own; this script's cleanup, set again at once, stops the screen as well.
+source scripts/lib/display.sh
+display_status=0
+start_virtual_display 1920x1080 || display_status=$?
+trap cleanup EXIT
+[ "$display_status" -eq 0 ] || fail "no virtual screen"
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+
 # The package's folders that exist before it comes: those alone may stay after the purge.
 while read -r path; do
   if [[ "$path" == */ && -d "$path" ]]; then echo "$path"; fi
@@ -114,11 +123,6 @@ pass "quavik --version: $banner"
 quavik --help >/dev/null || fail "quavik --help"
 [ "$(man -w quavik 2>/dev/null)" = /usr/share/man/man1/quavik.1.gz ] || fail "man cannot find quavik(1)"
 pass "quavik --help and man quavik"
-
-source scripts/lib/display.sh
-start_virtual_display 1920x1080
-trap cleanup EXIT  # the helper sets its own; this script's cleanup stops the screen as well
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
 
 # The log exists before the service starts writing it: the loop below reads it at once.
 : >"$work/service.log"
