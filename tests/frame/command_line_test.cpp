@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/program_text.h"
-
 namespace quavik {
 namespace {
 
@@ -89,8 +87,9 @@ TEST(CommandLineTest, BadUsageGoesToStandardErrorWithExitTwo) {
         {"argument", "extra", "quavik: unexpected argument 'extra'\n"},
         // Whatever was typed comes back bounded and without control characters.
         {"escape sequence", "--\x1b[2Jx", "quavik: unknown option '--?[2Jx'\n"},
+        // The literal is in the program's encoding, as the quoting writes it (UTF-8 or GBK).
         {"long", "--aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-         "quavik: unknown option '--" + std::string(62, 'a') + testing::program_text("…") + "'\n"},
+         "quavik: unknown option '--" + std::string(62, 'a') + "…'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
