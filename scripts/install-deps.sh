@@ -24,7 +24,8 @@ format_packages=(clang-format git)
 # 32-bit Wine to run the results on a virtual screen, the zh_CN locale (code page 936 in Wine),
 # and an independent reader of the executable's version resource. Where the kernel runs no
 # 32-bit code, scripts/test-win32.sh tests a second, x86-64 build of the same sources under
-# 64-bit Wine: hence the x86-64 toolchain and wine64.
+# 64-bit Wine: hence the x86-64 toolchain and wine64. NSIS makes the installer
+# (scripts/package-win32.sh); the zip is CMake's own.
 win32_packages=(
   cmake make
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
@@ -33,6 +34,7 @@ win32_packages=(
   wine wine32:i386 wine64
   xvfb xauth openbox x11-utils x11-apps xdotool
   locales python3-pefile
+  nsis
 )
 
 wanted=()

@@ -79,5 +79,10 @@ TEST(Utf8FindText, MatchesOnlyOnCharacterBoundaries) {
     EXPECT_EQ(replace_text("中国", "\xAD\xE5", "x"), "中国");
 }
 
+TEST(Utf8QuoteForDisplay, MarksEachByteOfABrokenSequence) {
+    EXPECT_EQ(quote_for_display("A\xE9\x9D", 16), "A??");
+    EXPECT_EQ(quote_for_display("靓\xE9", 16), "靓?");
+}
+
 }  // namespace
 }  // namespace quavik
