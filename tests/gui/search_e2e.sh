@@ -20,6 +20,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The log exists before the service starts writing it: the loop below reads it at once.
+: >"$work/service.log"
 "$service" --port 0 >"$work/service.log" 2>&1 &
 service_pid=$!
 pids+=("$service_pid")

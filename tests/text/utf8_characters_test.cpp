@@ -79,9 +79,14 @@ TEST(Utf8FindText, MatchesOnlyOnCharacterBoundaries) {
     EXPECT_EQ(replace_text("中国", "\xAD\xE5", "x"), "中国");
 }
 
+TEST(Utf8QuoteForDisplay, MarksEachByteOfABrokenSequence) {
+    EXPECT_EQ(quote_for_display("A\xE9\x9D", 16), "A??");
+    EXPECT_EQ(quote_for_display("靓\xE9", 16), "靓?");
+}
+
 // What reaches a page or a message box must show as it reads: characters that are invisible or
 // that reorder the text around them (U+202E turns "gnp.exe" into "exe.png") are replaced.
-TEST(QuoteForDisplayTest, KeepsVisibleCharactersAndReplacesHiddenOnes) {
+TEST(Utf8QuoteForDisplay, ReplacesCharactersThatHideOrReorderText) {
     struct Case {
         const char* name;
         std::string text;
@@ -126,7 +131,6 @@ TEST(QuoteForDisplayTest, KeepsVisibleCharactersAndReplacesHiddenOnes) {
          "a?b"},
         {"characters beside the hidden ranges", "\xE2\x80\xAF\xE2\x81\xA5",
          "\xE2\x80\xAF\xE2\x81\xA5"},
-        {"broken sequence", "a\xE4\xB8", "a??"},
         {"cut after eight characters", "靓号靓号靓号靓号靓", "靓号靓号靓号靓号…"},
         {"a replaced character counts",
          "\xE2\x80\xAE"
