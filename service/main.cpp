@@ -194,20 +194,25 @@ void send(httplib::Response& res, const quavik::PageAnswer& answer) {
 // ends its connection after the answer, refused or not: the service never reads the body, and
 // its bytes must not be taken for the next request.
 int refuse_before_body(const httplib::Request& req, httplib::Response& res) {
-    quavik::Connection* connection = quavik::current_connection();
+    bool has_body = req.has_header("Transfer-Encoding");
+    int status = 0;
     const auto [first, last] = req.headers.equal_range("Content-Length");
-    const bool has_body = first != last || req.has_header("Transfer-Encoding");
+    for (auto it = first; it != last && status == 0; ++it) {
+        const std::optional<std::uint64_t> length = quavik::parse_content_length(it->second);
+        if (!length || it->second != first->second) {
+            has_body = true;  // of a length nobody can tell
+            status = 400;
+        } else if (*length > 0) {
+            has_body = true;
+            status = *length > quavik::kRequestBodyLimit ? 413 : 0;
+        }
+    }
+    quavik::Connection* connection = quavik::current_connection();
     if (has_body && connection != nullptr) {
         connection->close_after_answer();
     }
-    for (auto it = first; it != last; ++it) {
-        const std::optional<std::uint64_t> length = quavik::parse_content_length(it->second);
-        if (!length || it->second != first->second) {
-            return 400;
-        }
-        if (*length > quavik::kRequestBodyLimit) {
-            return 413;
-        }
+    if (status != 0) {
+        return status;
     }
     if (!quavik::is_method_served(req.method)) {
         res.set_header("Allow", std::string(quavik::kServedMethods));

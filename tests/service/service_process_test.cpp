@@ -425,7 +425,8 @@ TEST_F(ServiceProcessTest, RefusesOtherMethodsAndLargeBodiesBeforeReadingThem) {
     const Row rows[] = {
         {"POST with a small body",
          "POST " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 405, true},
-        {"PUT", "PUT /num.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405, true},
+        {"PUT without a body", "PUT /num.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405,
+         false},
         {"DELETE", "DELETE /tazep HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
         {"OPTIONS", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
         {"PATCH", "PATCH /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
