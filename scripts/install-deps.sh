@@ -8,12 +8,14 @@ build_packages=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev
   libcpp-httplib-dev
+  libgtk-3-dev
   fonts-noto-cjk
 )
 test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
   curl
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 # The Windows build: the i686 MinGW-w64 cross toolchain, GoogleTest's sources (built with it),

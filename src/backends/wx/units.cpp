@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
+#include "backends/wx/accessibility.h"
 #include "platform/label_painting.h"
 #include "text/web_address.h"
 
@@ -55,6 +56,7 @@ bool PaintedLabel::Create(wxWindow* parent, const wxRect& rect, const wxString& 
 
 void PaintedLabel::SetLabel(const wxString& label) {
     caption_ = label;
+    caption_changed(this, caption_);
     Refresh();
 }
 
