@@ -5,7 +5,9 @@
 #   1. every unit test binary (ctest, with Wine as the emulator);
 #   2. quavik.exe read by an independent PE reader (python3-pefile): the version resource holds
 #      the bytes generated from assets/version.json, the manifest, the icon, system DLLs only;
-#   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh).
+#   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh);
+#   4. the window as a screen reader sees it through Active Accessibility
+#      (tests/win32/accessibility_smoke.sh).
 # Where the kernel runs no 32-bit programs (its 32-bit emulation is off), 32-bit Wine cannot
 # start. The same sources are then also built for x86-64 (build-win64/), and steps 1 and 3 run
 # that build under 64-bit Wine; step 2 still reads the 32-bit quavik.exe.
@@ -92,6 +94,9 @@ mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")
 timing "window smoke test"
+WINE="$wine" bash tests/win32/accessibility_smoke.sh "$test_build/quavik.exe" \
+  "$test_build/tests/win32/msaa_probe.exe" || failed+=("accessibility test")
+timing "accessibility test"
 
 wineserver -k >/dev/null 2>&1 || true
 if [ ${#failed[@]} -gt 0 ]; then
