@@ -9,7 +9,7 @@
 #   4. the window as a screen reader sees it through Active Accessibility
 #      (tests/win32/accessibility_smoke.sh).
 # Where the kernel runs no 32-bit programs (its 32-bit emulation is off), 32-bit Wine cannot
-# start. The same sources are then also built for x86-64 (build-win64/), and steps 1 and 3 run
+# start. The same sources are then also built for x86-64 (build-win64/), and steps 1, 3 and 4 run
 # that build under 64-bit Wine; step 2 still reads the 32-bit quavik.exe.
 # Every Wine process is ended at the end (wineserver -k) and the prefix removed.
 set -euo pipefail
