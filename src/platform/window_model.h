@@ -83,7 +83,7 @@ struct AccessibleRow {
 enum class AccessibleRole {
     StaticText,  // a painted label with a caption
     Graphic,     // a painted label that shows a picture and no caption
-    PushButton,
+    PushButton,  // a system button
     Text,        // an edit box
     Pane,        // the HTML view: a container of the page it shows
 };

@@ -41,14 +41,13 @@ TEST(NextInFocusOrder, OneUnitKeepsTheFocusAndNoUnitGivesNone) {
 
 // A small window whose accessibility rows go wrong in the ways a table can.
 class AccessibleUnits : public ::testing::Test {
-protected:
+  protected:
     static constexpr UnitRow kUnits[] = {
         {"caption", UnitKind::Label, {0, 0, 10, 10}, InitialText::Fixed, "Name:"},
         {"picture", UnitKind::Label, {0, 10, 10, 10}, InitialText::Fixed, ""},
         {"captioned picture", UnitKind::Label, {0, 20, 10, 10}, InitialText::Fixed, "Logo"},
         {"box", UnitKind::EditBox, {10, 0, 10, 10}, InitialText::Fixed, "typed"},
-        {"box with a button for a label", UnitKind::EditBox, {10, 10, 10, 10},
-         InitialText::Fixed, ""},
+        {"box by a button", UnitKind::EditBox, {10, 10, 10, 10}, InitialText::Fixed, ""},
         {"box with a missing label", UnitKind::EditBox, {10, 20, 10, 10}, InitialText::Fixed, ""},
         {"button", UnitKind::Button, {20, 0, 10, 10}, InitialText::Fixed, "Go"},
         {"view", UnitKind::HtmlView, {20, 10, 10, 10}, InitialText::Fixed, ""},
@@ -60,7 +59,7 @@ protected:
     };
     static constexpr AccessibleRow kAccessibility[] = {
         {"box", "", "caption"},
-        {"box with a button for a label", "", "button"},
+        {"box by a button", "", "button"},
         {"box with a missing label", "", "nowhere"},
         {"button", "Start", ""},
     };
@@ -87,7 +86,7 @@ TEST_F(AccessibleUnits, RolesNamesAndLabelsFollowTheRules) {
         // An edit box's content is its value: never its name.
         {"box", Text, "Name:", false, "caption"},
         // Only a label can label a box; anything else leaves it unlabelled.
-        {"box with a button for a label", Text, "", false, ""},
+        {"box by a button", Text, "", false, ""},
         {"box with a missing label", Text, "", false, ""},
         // A name of its own replaces the caption and stays.
         {"button", PushButton, "Start", false, ""},

@@ -9,9 +9,9 @@
 // probe) and ends it. Prints one "ok"/"FAIL" line per check (UTF-8); exit code 0 when all
 // passed, 1 otherwise, 2 when the program or its window did not appear. Waits for conditions
 // with deadlines, never for fixed times.
-#include <winsock2.h>
-#include <windows.h>
 #include <oleacc.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +72,8 @@ void print(const std::wstring& text) {
 }
 
 void check(const std::wstring& name, bool condition, const std::wstring& detail = L"") {
-    print((condition ? L"ok   " : L"FAIL ") + name + (detail.empty() ? L"" : L" (" + detail + L")"));
+    print((condition ? L"ok   " : L"FAIL ") + name +
+          (detail.empty() ? L"" : L" (" + detail + L")"));
     if (!condition) {
         ++failures;
     }
@@ -257,10 +258,9 @@ int probe() {
     for (const ExpectedUnit& expected : kExpected) {
         HWND unit = unit_by_id(expected.id);
         IAccessible* object = nullptr;
-        if (unit == nullptr ||
-            FAILED(AccessibleObjectFromWindow(unit, static_cast<DWORD>(OBJID_CLIENT),
-                                              IID_IAccessible,
-                                              reinterpret_cast<void**>(&object)))) {
+        if (unit == nullptr || FAILED(AccessibleObjectFromWindow(
+                                   unit, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                   reinterpret_cast<void**>(&object)))) {
             check(std::wstring(expected.unit) + L": an accessible object", false);
             continue;
         }
@@ -288,9 +288,8 @@ bool heard_after(const wchar_t* first, const wchar_t* then) {
 
 void listen_to_the_version_label(SOCKET listener) {
     version_label = unit_by_id(kVersionLabelId);
-    HWINEVENTHOOK hook =
-        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, on_name_change,
-                        program_process, 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                         on_name_change, program_process, 0, WINEVENT_OUTOFCONTEXT);
     check(L"a name-change hook on the program", hook != nullptr);
     PostMessageW(unit_by_id(kUpdateButtonId), BM_CLICK, 0, 0);
     // The check waits on the probe's socket: the label says so meanwhile.

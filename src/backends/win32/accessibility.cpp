@@ -28,11 +28,16 @@ struct AccessibleState {
 
 LONG msaa_role(AccessibleRole role) {
     switch (role) {
-        case AccessibleRole::StaticText: return ROLE_SYSTEM_STATICTEXT;
-        case AccessibleRole::Graphic: return ROLE_SYSTEM_GRAPHIC;
-        case AccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
-        case AccessibleRole::Text: return ROLE_SYSTEM_TEXT;
-        case AccessibleRole::Pane: return ROLE_SYSTEM_PANE;
+        case AccessibleRole::StaticText:
+            return ROLE_SYSTEM_STATICTEXT;
+        case AccessibleRole::Graphic:
+            return ROLE_SYSTEM_GRAPHIC;
+        case AccessibleRole::PushButton:
+            return ROLE_SYSTEM_PUSHBUTTON;
+        case AccessibleRole::Text:
+            return ROLE_SYSTEM_TEXT;
+        case AccessibleRole::Pane:
+            return ROLE_SYSTEM_PANE;
     }
     return ROLE_SYSTEM_CLIENT;
 }
@@ -245,9 +250,9 @@ bool describe_unit(HWND unit, const AccessibleUnit& info) {
                                   ? NameSource::System
                               : info.name_follows_text ? NameSource::WindowText
                                                        : NameSource::Fixed;
-    auto* state = new AccessibleState{
-        msaa_role(info.role), source,
-        source == NameSource::Fixed ? to_wide(info.name) : std::wstring()};
+    auto* state =
+        new AccessibleState{msaa_role(info.role), source,
+                            source == NameSource::Fixed ? to_wide(info.name) : std::wstring()};
     if (!SetWindowSubclass(unit, accessible_unit_procedure, kSubclassId,
                            reinterpret_cast<DWORD_PTR>(state))) {
         delete state;

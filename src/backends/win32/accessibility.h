@@ -10,8 +10,8 @@ namespace quavik::win32 {
 // Answers the unit's WM_GETOBJECT for its client area with the system's standard accessible
 // object, its name and role taken from `info` (a label's name is its window text at the time
 // of asking, a button's the standard object's). A unit whose name follows its text announces
-// every change of it with EVENT_OBJECT_NAMECHANGE. The unit's own window procedure stays as it is (a subclass does
-// this). False when the system refuses the subclass.
+// every change of it with EVENT_OBJECT_NAMECHANGE. The unit's own window procedure stays as it is
+// (a subclass does this). False when the system refuses the subclass.
 bool describe_unit(HWND unit, const AccessibleUnit& info);
 
 }  // namespace quavik::win32

@@ -29,11 +29,16 @@ AtkObject* accessible_of(GtkWidget* widget) {
 
 AtkRole atk_role(AccessibleRole role) {
     switch (role) {
-        case AccessibleRole::StaticText: return ATK_ROLE_LABEL;
-        case AccessibleRole::Graphic: return ATK_ROLE_IMAGE;
-        case AccessibleRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
-        case AccessibleRole::Text: return ATK_ROLE_TEXT;
-        case AccessibleRole::Pane: return ATK_ROLE_PANEL;
+        case AccessibleRole::StaticText:
+            return ATK_ROLE_LABEL;
+        case AccessibleRole::Graphic:
+            return ATK_ROLE_IMAGE;
+        case AccessibleRole::PushButton:
+            return ATK_ROLE_PUSH_BUTTON;
+        case AccessibleRole::Text:
+            return ATK_ROLE_TEXT;
+        case AccessibleRole::Pane:
+            return ATK_ROLE_PANEL;
     }
     return ATK_ROLE_UNKNOWN;
 }
