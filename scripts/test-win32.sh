@@ -6,13 +6,15 @@
 #   2. quavik.exe read by an independent PE reader (python3-pefile): the version resource holds
 #      the bytes generated from assets/version.json, the manifest, the icon, system DLLs only;
 #   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh);
-#   4. the packages (scripts/package-win32.sh: installer and zip from build-win32/) read and, in
+#   4. the window as a screen reader sees it through Active Accessibility
+#      (tests/win32/accessibility_smoke.sh);
+#   5. the packages (scripts/package-win32.sh: installer and zip from build-win32/) read and, in
 #      a prefix of their own, installed, upgraded, started and uninstalled
 #      (tests/win32/packages_test.sh).
 # Where the kernel runs no 32-bit programs (its 32-bit emulation is off), 32-bit Wine cannot
-# start. The same sources are then also built for x86-64 (build-win64/), and steps 1 and 3 run
+# start. The same sources are then also built for x86-64 (build-win64/), and steps 1, 3 and 4 run
 # that build under 64-bit Wine; step 2 still reads the 32-bit quavik.exe.
-# The installer is a 32-bit program either way: step 4 then only reads the packages and says,
+# The installer is a 32-bit program either way: step 5 then only reads the packages and says,
 # loudly, that it skipped the rest.
 # Every Wine process is ended at the end (wineserver -k) and the prefix removed.
 set -euo pipefail
@@ -104,6 +106,9 @@ mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")
 timing "window smoke test"
+WINE="$wine" bash tests/win32/accessibility_smoke.sh "$test_build/quavik.exe" \
+  "$test_build/tests/win32/msaa_probe.exe" || failed+=("accessibility test")
+timing "accessibility test"
 
 if scripts/package-win32.sh --no-install --no-build; then
   timing "packages"
