@@ -76,6 +76,10 @@ finish() {
 }
 trap finish EXIT
 prefix_root="$(mktemp -d)"
+# Wine's server keeps its socket folder in TMPDIR and leaves the folder behind: here it goes
+# with the prefix, as does everything else the tests below put there.
+export TMPDIR="$prefix_root/tmp"
+mkdir "$TMPDIR"
 export WINEPREFIX="$prefix_root/prefix"
 export WINEARCH="$arch"
 export WINEDLLOVERRIDES="mscoree,mshtml="
