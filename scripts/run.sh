@@ -35,8 +35,10 @@ cleanup() {
 trap cleanup EXIT
 work=$(mktemp -d)
 
-# The service picks a free port and says which on its first line.
+# The service picks a free port and says which on its first line. The log exists before the
+# service starts writing it: the loop below may read it before the service has opened it.
 service_log="$work/service.log"
+: >"$service_log"
 build/quavik-service --port 0 >"$service_log" 2>&1 &
 service=$!
 pids+=("$service")
