@@ -35,7 +35,10 @@ struct Program {
     FrameState frame;
     Window* window = nullptr;      // the start window, from load_start_window on
     std::filesystem::path executable_path;  // the program's own file, for its version record
+    // Where the endpoint hosts may be set, the user's file first (the app names them).
+    std::vector<std::filesystem::path> settings_files;
     Endpoints endpoints;
+    std::string settings_notice;  // what the settings files could not give, told once
     bool update_check_running = false;
 };
 

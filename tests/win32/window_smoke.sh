@@ -2,6 +2,7 @@
 # The Windows program under Wine on an X display, looked at from outside:
 #   - `quavik.exe --version` prints its own version resource, in GBK, also when run from a folder
 #     whose name code page 936 cannot write;
+#   - `--help` prints the usage (exit 0), an unknown option the usage on standard error (exit 2);
 #   - the window appears centred, with its title and its units drawn where they belong;
 #   - the focus starts in the HTML view, Tab moves it to the start button, Space presses the
 #     button (a message box for the empty boxes), Enter closes the box, the focus comes back,
@@ -28,12 +29,17 @@ banner="Quavik靓号选号KM1.0 1.0.0.0"
 work="$(mktemp -d)"
 program_pid=""
 
+# The program, and the Wine processes it brought up in the prefix (this script is the prefix's
+# only user while it runs).
 cleanup() {
+  local status=$?
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
   fi
+  wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -76,6 +82,18 @@ timeout 120 "$wine" "$unicode_dir/quavik.exe" --version >"$work/version-unicode.
 version_text="$(tr -d '\r' <"$work/version-unicode.txt" | iconv -f GBK -t UTF-8 2>/dev/null || true)"
 check "--version from a folder named \"Őő\" prints \"$banner\" (got \"$version_text\")" \
   test "$version_text" = "$banner"
+
+# --- the usage ---------------------------------------------------------------------------------
+help_status=0
+timeout 120 "$wine" "$exe" --help >"$work/help.txt" 2>"$work/help.err" || help_status=$?
+check "--help exits 0 (got $help_status)" test "$help_status" -eq 0
+check "--help prints the usage on standard output" grep -q "^Usage: quavik" "$work/help.txt"
+bad_status=0
+timeout 120 "$wine" "$exe" --no-such-option >"$work/bad.txt" 2>"$work/bad.err" || bad_status=$?
+check "an unknown option exits 2 (got $bad_status)" test "$bad_status" -eq 2
+check "an unknown option is named, with the usage, on standard error" \
+  grep -q "unknown option '--no-such-option'" "$work/bad.err"
+check "an unknown option prints nothing on standard output" test ! -s "$work/bad.txt"
 
 # --- the window -------------------------------------------------------------------------------
 "$wine" "$exe" >"$work/program.out" 2>"$work/program.err" &

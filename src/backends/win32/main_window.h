@@ -71,6 +71,8 @@ class MainWindow : public Window {
     const FontSetting* font_setting(const UnitRow& row) const;
     // Places every unit and gives it its font for `dpi`.
     void apply_dpi(int dpi);
+    // Names the units for screen readers, with their roles. False when a unit refuses.
+    bool describe_units();
     void focus_unit(std::string_view name);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
