@@ -51,8 +51,7 @@ std::string usage_text(const SettingsFileNames& settings) {
     return text;
 }
 
-int answer_command_line(const CommandLine& command,
-                        const std::filesystem::path& executable_path,
+int answer_command_line(const CommandLine& command, const std::filesystem::path& executable_path,
                         const SettingsFileNames& settings) {
     switch (command.action) {
         case CommandLineAction::print_usage:

@@ -43,8 +43,7 @@ std::string usage_text(const SettingsFileNames& settings);
 // Answers a command line that does not open the window: the usage on standard output (exit 0),
 // a complaint and the usage on standard error (exit 2), or the version of the program's own
 // file (exit 0, or 1 when it cannot be read).
-int answer_command_line(const CommandLine& command,
-                        const std::filesystem::path& executable_path,
+int answer_command_line(const CommandLine& command, const std::filesystem::path& executable_path,
                         const SettingsFileNames& settings);
 
 }  // namespace quavik

@@ -37,8 +37,7 @@ std::uint8_t blend_channel(std::uint8_t pixel, std::uint8_t alpha, std::uint8_t 
     // alpha/255 × pixel + (255 − alpha)/255 × background = (pixel·alpha +
     // background·(255 − alpha)) / 255 exactly; the integer division truncates it, and the
     // result lies between pixel and background.
-    const unsigned value =
-        (unsigned{pixel} * alpha + unsigned{background} * (255u - alpha)) / 255u;
+    const unsigned value = (unsigned{pixel} * alpha + unsigned{background} * (255u - alpha)) / 255u;
     return static_cast<std::uint8_t>(value);
 }
 
@@ -81,8 +80,7 @@ RgbaImage scale_picture(const RgbaImage& picture, int width, int height) {
             const std::int64_t left = x * pw;
             const std::int64_t right = left + pw;
             const std::int64_t first_column = left / width;
-            const std::int64_t end_column =
-                std::min<std::int64_t>((right + width - 1) / width, pw);
+            const std::int64_t end_column = std::min<std::int64_t>((right + width - 1) / width, pw);
             // Sum the source pixels under the target pixel, each by its covered area.
             std::uint64_t alpha = 0, red = 0, green = 0, blue = 0;
             for (std::int64_t sy = first_row; sy < end_row; ++sy) {
@@ -140,8 +138,7 @@ RgbImage paint_label_background(int label_width, int label_height, Rgb backgroun
     return canvas;
 }
 
-CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect,
-                               int raise) {
+CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect, int raise) {
     const Point normal{0, (label_height - text_height) / 2};
     if (effect == TextEffect::Raised) {
         return {{normal.x + raise, normal.y + raise}, true, normal};

@@ -43,7 +43,6 @@ struct CaptionPlacement {
     bool has_highlight;
     Point highlight;  // the white copy of the raised effect, at the caption's normal place
 };
-CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect,
-                               int raise = 1);
+CaptionPlacement place_caption(int label_height, int text_height, TextEffect effect, int raise = 1);
 
 }  // namespace quavik

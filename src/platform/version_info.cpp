@@ -6,9 +6,9 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/version_strings.h"
 #include "text/code_page.h"
 #include "text/text.h"
-#include "platform/version_strings.h"
 
 namespace quavik {
 

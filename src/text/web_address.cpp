@@ -93,7 +93,8 @@ bool is_valid_authority(std::basic_string_view<Char> authority) {
 template <typename Char>
 bool is_url_ascii(Char c) {
     constexpr std::string_view kNeverUnescaped = "\"<>\\^`{|}";
-    return c > 0x20 && c < 0x7F && kNeverUnescaped.find(static_cast<char>(c)) == std::string_view::npos;
+    return c > 0x20 && c < 0x7F &&
+           kNeverUnescaped.find(static_cast<char>(c)) == std::string_view::npos;
 }
 
 // `rest` is the URL after "://": the authority up to the first "/", "?" or "#", then the path,

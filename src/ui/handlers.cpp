@@ -40,8 +40,7 @@ std::string version_label_text(const FileVersionInfo& record, bool read_ok) {
 }
 
 void handle_window_created(Program& program) {
-    const bool read_ok =
-        read_file_version_info(program.executable_path, *program_version_info);
+    const bool read_ok = read_file_version_info(program.executable_path, *program_version_info);
     program.window->set_text(unit::kVersionLabel, version_label_text(*program_version_info, read_ok));
 }
 

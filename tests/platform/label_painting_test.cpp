@@ -62,9 +62,9 @@ TEST(BlendChannel, IsTheExactRationalResultTruncatedForEveryInput) {
     for (unsigned alpha = 0; alpha < 256; ++alpha) {
         for (unsigned pixel = 0; pixel < 256; ++pixel) {
             for (unsigned background = 0; background < 256; ++background) {
-                const unsigned q =
-                    blend_channel(static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(alpha),
-                                  static_cast<std::uint8_t>(background));
+                const unsigned q = blend_channel(static_cast<std::uint8_t>(pixel),
+                                                 static_cast<std::uint8_t>(alpha),
+                                                 static_cast<std::uint8_t>(background));
                 const unsigned n = pixel * alpha + background * (255 - alpha);
                 if (!(255 * q <= n && n < 255 * (q + 1)) && ++mismatches <= 5) {
                     ADD_FAILURE() << "pixel " << pixel << ", alpha " << alpha << ", background "
@@ -81,9 +81,9 @@ TEST(ScalePicture, AveragesTheCoveredAreaExactly) {
     // are pure, scaled to 1 × 1 the colours meet half and half (127.5 rounds up).
     RgbaImage stripes{6, 1, {}};
     for (int x = 0; x < 6; ++x) {
-        const std::array<std::uint8_t, 4> rgba =
-            x < 3 ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
-                  : std::array<std::uint8_t, 4>{0, 0, 255, 255};
+        const std::array<std::uint8_t, 4> rgba = x < 3
+                                                     ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                                                     : std::array<std::uint8_t, 4>{0, 0, 255, 255};
         stripes.pixels.insert(stripes.pixels.end(), rgba.begin(), rgba.end());
     }
     EXPECT_EQ(scale_picture(stripes, 2, 1).pixels,

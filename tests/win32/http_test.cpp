@@ -134,9 +134,9 @@ class TestServer {
             if (left == 0) {
                 send_all(client, reply("200 OK", "Content-Type: text/plain\r\n", "arrived"));
             } else {
-                send_all(client, reply("302 Found",
-                                       "Location: /slow-hop/" + std::to_string(left - 1) + "\r\n",
-                                       ""));
+                send_all(client,
+                         reply("302 Found",
+                               "Location: /slow-hop/" + std::to_string(left - 1) + "\r\n", ""));
             }
         } else if (path.starts_with("/dribbled-hop/")) {
             // Like /hop/N, the answer's head a byte a second for 9 s: never a stall.
@@ -154,7 +154,8 @@ class TestServer {
             send_all(client, head.substr(9) + "Content-Length: 0\r\nConnection: close\r\n\r\n");
         } else if (path == "/elsewhere") {
             // Absolute, relative and scheme-changing redirects.
-            send_all(client, reply("301 Moved Permanently", "Location: " + elsewhere_ + "\r\n", ""));
+            send_all(client,
+                     reply("301 Moved Permanently", "Location: " + elsewhere_ + "\r\n", ""));
         } else if (path == "/announced-too-large") {
             send_all(client,
                      "HTTP/1.1 200 OK\r\nContent-Length: 2097152\r\n"

@@ -65,10 +65,9 @@ void ask_for_newest_browser_mode() {
     path.resize(length);
     const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
     HKEY key = nullptr;
-    if (name.empty() ||
-        RegCreateKeyExW(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
+    if (name.empty() || RegCreateKeyExW(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, nullptr,
+                                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                                        nullptr) != ERROR_SUCCESS) {
         return;
     }
     const DWORD mode = kNewestBrowserMode;

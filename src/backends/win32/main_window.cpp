@@ -461,8 +461,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             if (suggested != nullptr) {
                 SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                             suggested->right - suggested->left,
-                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
             }
             apply_dpi(LOWORD(wparam) > 0 ? static_cast<int>(LOWORD(wparam)) : dpi_);
             return 0;

@@ -301,9 +301,8 @@ HFONT make_font(const FontSetting& setting, int dpi) {
     }
     const std::string face(setting.face);
     return CreateFontA(-scale_to_dpi(setting.pixel_height, dpi), 0, 0, 0, setting.weight, FALSE,
-                       FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                       DEFAULT_PITCH, face.c_str());
+                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       PROOF_QUALITY, DEFAULT_PITCH, face.c_str());
 }
 
 void release_font(HFONT font) {
@@ -317,8 +316,8 @@ HWND create_label(HWND parent, int id, const Rect& place, const LabelRow& style,
     auto* state = new LabelState{&style, picture, font, nullptr, 0, 0, 0};
     const std::string text(caption);
     HWND label = CreateWindowExA(
-        0, kLabelClass, text.c_str(), WS_CHILD, place.left, place.top, place.width,
-        place.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        0, kLabelClass, text.c_str(), WS_CHILD, place.left, place.top, place.width, place.height,
+        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), state);
     if (label == nullptr) {
         delete state;  // WM_NCCREATE never stored it, or creation failed before WM_NCDESTROY

@@ -225,7 +225,8 @@ std::wstring resolve_location(std::wstring_view base, std::wstring_view location
     if (location.starts_with(L"//")) {
         return std::wstring(base.substr(0, scheme_end + 1)) + std::wstring(location);
     }
-    const std::size_t authority_end = std::min(base.find_first_of(L"/?#", scheme_end + 3), base.size());
+    const std::size_t authority_end =
+        std::min(base.find_first_of(L"/?#", scheme_end + 3), base.size());
     const std::wstring_view origin = base.substr(0, authority_end);
     std::wstring_view path = base.substr(authority_end);
     path = path.substr(0, std::min(path.find_first_of(L"?#"), path.size()));
@@ -237,8 +238,9 @@ std::wstring resolve_location(std::wstring_view base, std::wstring_view location
                std::wstring(location);
     }
     const std::size_t last_slash = path.rfind(L'/');
-    const std::wstring_view directory =
-        last_slash == std::wstring_view::npos ? std::wstring_view(L"/") : path.substr(0, last_slash + 1);
+    const std::wstring_view directory = last_slash == std::wstring_view::npos
+                                            ? std::wstring_view(L"/")
+                                            : path.substr(0, last_slash + 1);
     return std::wstring(origin) + std::wstring(directory) + std::wstring(location);
 }
 
@@ -312,7 +314,8 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
             return false;
         }
         const auto cut = [&](int limit) {
-            return static_cast<int>(std::min<ULONGLONG>(static_cast<ULONGLONG>(limit), deadline - now));
+            return static_cast<int>(
+                std::min<ULONGLONG>(static_cast<ULONGLONG>(limit), deadline - now));
         };
         WinHttpSetTimeouts(request, cut(connect_ms), cut(connect_ms), cut(stall_ms), cut(stall_ms));
         DWORD wait = static_cast<DWORD>(cut(stall_ms));
@@ -336,10 +339,10 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
             fail(info, reason_for(GetLastError()));
             return {};
         }
-        request.reset(WinHttpOpenRequest(connection.get(), L"GET", target->path.c_str(), nullptr,
-                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                         WINHTTP_FLAG_REFRESH |
-                                             (target->secure ? WINHTTP_FLAG_SECURE : 0)));
+        request.reset(
+            WinHttpOpenRequest(connection.get(), L"GET", target->path.c_str(), nullptr,
+                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               WINHTTP_FLAG_REFRESH | (target->secure ? WINHTTP_FLAG_SECURE : 0)));
         if (!request) {
             failed_step();
             return {};
