@@ -29,11 +29,10 @@ std::string update_offer_text(std::string_view edition, std::string_view explain
     std::string text(kTextNewVersion);
     text.append(edition);
     text.append(kTextParagraph);
-    if (explain.size() > kMaxExplainShown) {
-        text.append(characters_within(explain, kMaxExplainShown));
+    bool cut = false;
+    text.append(display_text(explain, kMaxExplainShown, kMaxExplainLines, &cut));
+    if (cut) {
         text.append(kShortenedMark);
-    } else {
-        text.append(explain);
     }
     text.append(kTextAskDownload);
     return text;

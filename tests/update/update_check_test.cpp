@@ -267,6 +267,78 @@ TEST_F(UpdateCheckFlow, AWindowClosedDuringTheCheckIsLeftAlone) {
     EXPECT_FALSE(program.update_check_running);
 }
 
+// Pages that try to flood or garble what the user sees: the label keeps one short line, the box
+// a bounded number of lines and bytes.
+TEST_F(UpdateCheckFlow, BoundsWhatAHostilePageShows) {
+    std::string thousand_breaks = "A";
+    for (int i = 0; i < 1000; ++i) {
+        thousand_breaks += "\r\n";
+    }
+    std::string twenty_lines = "A";
+    for (int i = 0; i < 19; ++i) {
+        twenty_lines += "\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string edition;
+        std::string explain;
+        std::string label;
+        std::string box_text;
+    };
+    const std::string failed = std::string(kTextCheckFailed) + "服务器上的版本号无效";
+    const Case cases[] = {
+        {"edition of 500,000 leading zeros", std::string(500000, '0') + "2.0", "D",
+         std::string(kLabelBefore), failed},
+        {"edition part of six digits", "000002.0", "D", std::string(kLabelBefore), failed},
+        {"edition part of five digits", "00002.0", "D", "本地版本：1.0.0.0   服务器最新版本：00002.0",
+         "发现新版本：00002.0\r\n\r\nD\r\n\r\n是否下载更新？"},
+        {"explain of 1,000 line breaks", "2.0", thousand_breaks,
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\n" + twenty_lines + "……\r\n\r\n是否下载更新？"},
+        {"explain with bare LF line ends", "2.0", "a\nb\n", "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\na\r\nb\r\n\r\n\r\n是否下载更新？"},
+        {"explain with escape sequences", "2.0", "\x1B[2J\x1B]0;x\x07", 
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\n?[2J?]0;x?\r\n\r\n是否下载更新？"},
+        {"explain of 100 kB on one line", "2.0", std::string(100000, 'x'),
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\n" + std::string(kMaxExplainShown, 'x') +
+             "……\r\n\r\n是否下载更新？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.message_box.shown.clear();
+        window->set_text("标签", kLabelBefore);
+        answer(gbk_answer(page(c.edition, "http://update.test/d.zip", c.explain)));
+        click_and_finish();
+        EXPECT_EQ(label(), c.label);
+        EXPECT_EQ(only_box().text, c.box_text);
+    }
+}
+
+// U+202E and its kin never reach a box. On a UTF-8 system they show as '?'; a GBK system has no
+// code for them, so the page cannot even be read as program text.
+TEST_F(UpdateCheckFlow, ShowsNoFormatCharacterFromThePage) {
+    constexpr std::string_view kFormatCharacters =
+        "\xC2\xAD\xD8\x9C\xE2\x80\x8B\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA0\xE2\x81\xA4"
+        "\xE2\x81\xA6\xE2\x81\xA9\xEF\xBB\xBF";
+    // A UTF-8 page, whatever the program's own encoding: its ASCII frame is the same in both.
+    const std::string utf8_page =
+        "<meta charset=\"utf-8\">tazep[edition]=2.0[/edition][downloadURL]=http://update.test/"
+        "d.zip[/downloadURL][explain]=exe." + std::string(kFormatCharacters) +
+        "txt[/explain]var sogou_ad_width=360";
+    answer(fake::FakeAnswer{utf8_page, fetch_info(200, "text/html")});
+    click_and_finish();
+    const std::u16string box = to_utf16(only_box().text, kProgramCodePage).value_or(u"");
+    ASSERT_FALSE(box.empty());
+    for (const char16_t unit : box) {
+        const bool format = unit == 0x00AD || unit == 0x061C || (unit >= 0x200B && unit <= 0x200F) ||
+                            (unit >= 0x202A && unit <= 0x202E) ||
+                            (unit >= 0x2060 && unit <= 0x2069) || unit == 0xFEFF;
+        EXPECT_FALSE(format) << "U+" << std::hex << static_cast<unsigned>(unit);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The texts themselves.
 
