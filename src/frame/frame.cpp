@@ -17,6 +17,8 @@ EventDispatcher& dispatcher(Program& program) {
 }  // namespace
 
 int run_program(Program& program) {
+    // From here on, running out of memory anywhere ends the program the one fatal way.
+    install_memory_exhaustion_handler();
     // The window definitions are in place, each event binding joined to its handler, before
     // program_entry runs its first step.
     program.frame.definitions = load_window_definitions();
