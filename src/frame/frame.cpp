@@ -96,6 +96,9 @@ int end_program(Program& program, int exit_code) {
         routine();
     }
     program.frame.exit_routines.clear();
+    // Before the window goes: results of workers still on their way are dropped from here on
+    // (releasing the window may pump messages), and their transfers are stopped.
+    program.facilities.threads.close();
     program.facilities.gui.release();
     program.window = nullptr;
     program.frame.events.reset();

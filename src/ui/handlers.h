@@ -20,7 +20,8 @@ void handle_start_clicked(Program& program);
 void handle_check_update_clicked(Program& program);
 
 // The main-thread end of a check: updates the version label, speaks to the user, offers the
-// download, and lets the next check start. `previous_label` is the label's caption before the
+// download, and lets the next check start. While another message box is up, all of it waits
+// until that box has closed. `previous_label` is the label's caption before the
 // check, shown again when the check fails.
 void finish_update_check(Program& program, const FetchedUpdatePage& page,
                          const std::string& previous_label);

@@ -42,10 +42,11 @@ bool is_safe_download_url(std::string_view url) {
     return url.size() <= kMaxDownloadUrl && is_web_address(url);
 }
 
-FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url) {
+FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url,
+                                    const StopSignal* stop) {
     FetchedUpdatePage result;
     FetchInfo info;
-    const std::string bytes = http.fetch_url_bytes(url, &info);
+    const std::string bytes = http.fetch_url_bytes(url, &info, stop);
     if (!info.error.empty()) {
         result.error = info.error;
         return result;

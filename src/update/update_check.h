@@ -49,8 +49,10 @@ struct FetchedUpdatePage {
     std::string error;  // set when fields is empty
 };
 
-// Fetches `url` with `http` and takes the fields out of the page. Runs on a worker thread.
-FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url);
+// Fetches `url` with `http` and takes the fields out of the page. Runs on a worker thread; the
+// transfer ends early when `stop` is raised.
+FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url,
+                                    const StopSignal* stop = nullptr);
 
 enum class UpdateVerdict { Failed, NoUpdate, NewVersion };
 

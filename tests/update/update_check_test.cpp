@@ -10,6 +10,7 @@
 #include "text/code_page.h"
 #include "backends/fake/fake_platform.h"
 #include "frame/event_dispatcher.h"
+#include "frame/frame.h"
 #include "ui/handlers.h"
 #include "ui/window_definition.h"
 
@@ -187,25 +188,14 @@ TEST_F(UpdateCheckFlow, RefusesASecondCheckWhileOneRuns) {
 
 // A click that waited behind the check's own message box must not start a second check.
 TEST_F(UpdateCheckFlow, StaysBusyWhileItsBoxIsUp) {
-    struct BusyProbe : fake::FakeMessageBoxes {
-        const Program* program = nullptr;
-        std::vector<bool> running;
-        int show_message_box(std::string_view text, std::string_view caption,
-                             unsigned flags) override {
-            running.push_back(program->update_check_running);
-            return fake::FakeMessageBoxes::show_message_box(text, caption, flags);
-        }
-    } probe;
-    Program probed{
-        Facilities{platform.gui, platform.http, probe, platform.shell, platform.threads}};
-    probe.program = &probed;
-    probed.endpoints = program.endpoints;
-    probed.window = window;
+    std::vector<bool> running;
+    platform.message_box.while_up = [&](const fake::ShownMessage&) {
+        running.push_back(program.update_check_running);
+    };
     answer(gbk_answer(page("2.0")));
-    handle_check_update_clicked(probed);
-    platform.threads.run_all();
-    EXPECT_EQ(probe.running, std::vector<bool>{true});
-    EXPECT_FALSE(probed.update_check_running);
+    click_and_finish();
+    EXPECT_EQ(running, std::vector<bool>{true});
+    EXPECT_FALSE(program.update_check_running);
 }
 
 TEST_F(UpdateCheckFlow, YesOpensAnHttpDownloadUrl) {
@@ -337,6 +327,55 @@ TEST_F(UpdateCheckFlow, ShowsNoFormatCharacterFromThePage) {
                             (unit >= 0x2060 && unit <= 0x2069) || unit == 0xFEFF;
         EXPECT_FALSE(format) << "U+" << std::hex << static_cast<unsigned>(unit);
     }
+}
+
+// The program ends while a check is on its way: its result never reaches the window or a box,
+// and a transfer that has not ended is stopped.
+TEST_F(UpdateCheckFlow, ResultsThatComeAfterTheEndAreDropped) {
+    struct Case {
+        const char* name;
+        bool worker_done;  // the result is queued for the main thread already
+    };
+    const Case cases[] = {{"transfer still running", false}, {"result already queued", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::FakePlatform fakes;
+        Program ending{fakes.facilities()};
+        ending.endpoints = program.endpoints;
+        ending.window = window;
+        fakes.http.answers[std::string(kUrl)] = gbk_answer(page("2.0"));
+        handle_check_update_clicked(ending);
+        if (c.worker_done) {
+            fakes.threads.run_workers();
+        }
+        end_program(ending, 0);
+        fakes.threads.run_all();
+        EXPECT_TRUE(fakes.message_box.shown.empty());
+        EXPECT_EQ(label(), "正在检查更新...") << "the label was touched after the end";
+        EXPECT_EQ(fakes.http.stopped, std::vector<bool>{!c.worker_done});
+    }
+}
+
+// One box at a time: a result that comes back while a refused search's box is up waits for it.
+TEST_F(UpdateCheckFlow, AResultWaitsForTheBoxThatIsUp) {
+    answer(gbk_answer(page("2.0")));
+    window->click("按钮2");
+    platform.threads.run_workers();  // the result is on its way to the main thread
+    std::string label_under_the_box;
+    platform.message_box.while_up = [&](const fake::ShownMessage& box) {
+        if (box.caption == "提示：") {
+            platform.threads.run_all();  // the event loop runs under the box
+            label_under_the_box = label();
+        }
+    };
+    window->click("按钮1");  // the boxes are empty: refused, in a box
+    EXPECT_EQ(platform.message_box.boxes_up_at_once, 1);
+    ASSERT_EQ(platform.message_box.shown.size(), 2u);
+    EXPECT_EQ(platform.message_box.shown[0].caption, "提示：");
+    EXPECT_EQ(platform.message_box.shown[1].caption, "发现新版本");
+    EXPECT_EQ(label_under_the_box, "正在检查更新...");
+    EXPECT_EQ(label(), "本地版本：1.0.0.0   服务器最新版本：2.0");
+    EXPECT_FALSE(program.update_check_running);
 }
 
 // ---------------------------------------------------------------------------------------------

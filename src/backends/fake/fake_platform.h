@@ -78,8 +78,10 @@ struct FakeAnswer {
 
 class FakeHttp : public HttpClient {
 public:
-    std::string fetch_url_bytes(std::string_view url, FetchInfo* info) override;
+    std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                const StopSignal* stop = nullptr) override;
     std::vector<std::string> requests;
+    std::vector<bool> stopped;  // per request: whether its stop signal was raised
     std::map<std::string, FakeAnswer, std::less<>> answers;  // by URL; others fail
 };
 
@@ -91,10 +93,17 @@ struct ShownMessage {
 
 class FakeMessageBoxes : public MessageBoxes {
 public:
-    int show_message_box(std::string_view text, std::string_view caption,
-                         unsigned flags) override;
     std::vector<ShownMessage> shown;
     std::deque<int> answers;  // returned in order; mb::kResultOk / kResultNo when empty
+    // Called while the box is up, with its text (a test can let the event loop run under it).
+    std::function<void(const ShownMessage&)> while_up;
+    int boxes_up_at_once = 0;  // the most boxes that were up together
+
+protected:
+    int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
+
+private:
+    int up_ = 0;
 };
 
 class FakeShell : public Shell {
@@ -108,14 +117,18 @@ public:
 // can look at the window while a check is still "running".
 class FakeThreads : public Threads {
 public:
-    void run_on_new_thread(std::function<void(int)> routine, int argument) override;
-    void post_to_main_thread(std::function<void()> task) override;
     // Runs queued worker routines, then the main-thread tasks they posted, until both are empty.
     void run_all();
+    // Runs the queued worker routines only: their results wait in the main thread's queue.
+    void run_workers();
     std::size_t pending_workers() const { return workers_.size(); }
 
+protected:
+    void start_thread(std::function<void()> routine) override;
+    void queue_for_main_thread(std::function<void()> task) override;
+
 private:
-    std::deque<std::pair<std::function<void(int)>, int>> workers_;
+    std::deque<std::function<void()>> workers_;
     std::deque<std::function<void()>> main_tasks_;
 };
 

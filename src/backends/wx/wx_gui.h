@@ -46,8 +46,9 @@ void show_fatal_error(std::string_view message);
 class WxMessageBoxes : public MessageBoxes {
 public:
     explicit WxMessageBoxes(WxGui& gui) : gui_(gui) {}
-    int show_message_box(std::string_view text, std::string_view caption,
-                         unsigned flags) override;
+
+protected:
+    int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
 
 private:
     WxGui& gui_;
@@ -59,9 +60,9 @@ public:
 };
 
 class WxThreads : public Threads {
-public:
-    void run_on_new_thread(std::function<void(int)> routine, int argument) override;
-    void post_to_main_thread(std::function<void()> task) override;
+protected:
+    void start_thread(std::function<void()> routine) override;
+    void queue_for_main_thread(std::function<void()> task) override;
 };
 
 }  // namespace quavik::wx
