@@ -70,7 +70,8 @@ void Threads::close() {
     lock.unlock();
     stop_.raise();
     lock.lock();
-    workers_done_.wait_for(lock, kStopWait, [this] { return running_workers_ == 0; });
+    workers_done_.wait_for(lock, std::chrono::milliseconds(kStopWaitMilliseconds),
+                           [this] { return running_workers_ == 0; });
 }
 
 bool Threads::closed() const {

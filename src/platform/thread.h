@@ -2,7 +2,8 @@
 // Runs a routine on a new worker thread, and brings results back to the main thread, until the
 // program closes: then results still on their way are dropped and the workers' transfers told
 // to stop (stop_signal), so that nothing runs against a window that is being released.
-#include <chrono>
+// (Not <chrono>: it holds a text that GBK, the Windows build's execution character set, cannot
+// write.)
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,13 +24,13 @@ public:
 
     // Main thread, before the window is released (frame/frame.h end_program): no task runs from
     // now on, the stop signal is raised, and the workers still running are given up to
-    // kStopWait to notice it and return (a transfer notices within about a second), never the
+    // kStopWaitMilliseconds to notice it and return (a transfer notices within about a second), never the
     // time their transfers would take.
     void close();
     bool closed() const;
     const StopSignal& stop_signal() const { return stop_; }
 
-    static constexpr std::chrono::milliseconds kStopWait{3000};
+    static constexpr int kStopWaitMilliseconds = 3000;
 
 protected:
     // The backend's side. start_thread runs `routine` on a new thread; queue_for_main_thread

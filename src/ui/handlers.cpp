@@ -56,9 +56,12 @@ void handle_start_clicked(Program& program) {
         return;
     }
     const auto& request = std::get<SearchRequest>(check);
-    window.set_address(unit::kResultView,
-                       build_search_url(program.endpoints.search_host, request.province,
-                                        request.city, request.pattern));
+    if (!window.set_address(unit::kResultView,
+                            build_search_url(program.endpoints.search_host, request.province,
+                                             request.city, request.pattern))) {
+        program.facilities.message_box.show_message_box(kTextNoBrowser, kCaptionNotice,
+                                                        mb::kOk | mb::kIconError);
+    }
 }
 
 void finish_update_check(Program& program, const FetchedUpdatePage& page,

@@ -12,7 +12,12 @@ namespace quavik {
 // program's own file and shows the version in the version label.
 void handle_window_created(Program& program);
 
-// "开始选号": checks the three typed values and shows the number-search page.
+// What "开始选号" says when the view has no browser engine to show the page with.
+inline constexpr std::string_view kTextNoBrowser =
+    "无法显示选号结果：系统的浏览器组件无法启动。请确认系统已安装浏览器组件后再试。";
+
+// "开始选号": checks the three typed values and shows the number-search page (or says why it
+// cannot).
 void handle_start_clicked(Program& program);
 
 // "检测更新": checks the update-information page for a newer release. The fetch runs on a worker

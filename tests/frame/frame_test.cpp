@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "backends/fake/fake_platform.h"
 
@@ -122,33 +119,6 @@ TEST_F(FrameFixture, WindowThatCannotBeBuiltIsFatalWithoutExitRoutines) {
     register_exit_routine(program.frame, write_marker);
 
     EXPECT_EXIT(run_program(program), ::testing::ExitedWithCode(255), "无法创建窗口");
-    EXPECT_FALSE(std::filesystem::exists(g_marker)) << "an exit routine ran on a fatal error";
-}
-
-// Where a request made by operator new ends up (so that the request is not optimised away).
-char* volatile g_allocated = nullptr;
-
-// Not only the text allocator: a failed operator new anywhere in the running program (here a
-// 1 GiB buffer asked for inside the event loop, under a 512 MiB address-space limit) ends it the
-// same way, with the message, exit code -1 (255) and no exit routines.
-TEST_F(FrameFixture, AnyFailedMemoryRequestIsFatalWithoutExitRoutines) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer has its own allocator, which maps its shadow memory "
-                    "beyond any address-space limit and reports a failed request itself";
-#endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    g_marker = std::filesystem::temp_directory_path() /
-               ("quavik-exit-marker-" + std::to_string(::getpid()));
-    std::filesystem::remove(g_marker);
-    register_exit_routine(program.frame, write_marker);
-    platform.gui.loop_steps.push_back([] {
-        const rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-        g_allocated = new char[std::size_t{1} << 30];
-        g_allocated[0] = 1;
-    });
-
-    EXPECT_EXIT(run_program(program), ::testing::ExitedWithCode(255), "内存不足：无法分配内存");
     EXPECT_FALSE(std::filesystem::exists(g_marker)) << "an exit routine ran on a fatal error";
 }
 

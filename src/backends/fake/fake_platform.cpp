@@ -60,10 +60,14 @@ void FakeWindow::set_text(std::string_view unit, std::string_view text) {
     }
 }
 
-void FakeWindow::set_address(std::string_view unit, std::string_view url) {
+bool FakeWindow::set_address(std::string_view unit, std::string_view url) {
     log_.push_back("set_address " + std::string(unit) + " " + std::string(url));
+    if (browser_fails) {
+        return false;
+    }
     address_[std::string(unit)] = url;
     addresses.emplace_back(url);
+    return true;
 }
 
 std::string FakeWindow::address(std::string_view unit) const {

@@ -49,7 +49,7 @@ public:
     bool exists() const override { return exists_; }
     std::string read_text(std::string_view unit) override;
     void set_text(std::string_view unit, std::string_view text) override;
-    void set_address(std::string_view unit, std::string_view url) override;
+    bool set_address(std::string_view unit, std::string_view url) override;
     void show_and_activate() override;
     void close() override;
 
@@ -59,6 +59,7 @@ public:
     bool shown() const { return shown_; }
     std::string address(std::string_view unit) const;
     std::vector<std::string> addresses;  // every address set, in order
+    bool browser_fails = false;          // set_address finds no browser engine
     // Called after each set_text (a test can close the window from inside a handler).
     std::function<void(std::string_view unit)> on_set_text;
 

@@ -332,10 +332,12 @@ void WxWindow::set_text(std::string_view unit, std::string_view text) {
     }
 }
 
-void WxWindow::set_address(std::string_view unit, std::string_view url) {
+bool WxWindow::set_address(std::string_view unit, std::string_view url) {
+    // The web view shows its own error page when its engine cannot load a page.
     if (exists()) {
         frame_->set_address(unit, url);
     }
+    return true;
 }
 
 void WxWindow::show_and_activate() {

@@ -148,13 +148,40 @@ bool WxShell::open_url_in_browser(std::string_view url) {
     return wxLaunchDefaultBrowser(to_wx(url));
 }
 
+WxThreads::WxThreads() {
+    if (wxTheApp != nullptr) {
+        wxTheApp->Bind(wxEVT_IDLE, &WxThreads::on_idle, this);
+    }
+}
+
+WxThreads::~WxThreads() {
+    if (wxTheApp != nullptr) {
+        wxTheApp->Unbind(wxEVT_IDLE, &WxThreads::on_idle, this);
+    }
+}
+
 void WxThreads::start_thread(std::function<void()> routine) {
     std::thread(std::move(routine)).detach();
 }
 
 void WxThreads::queue_for_main_thread(std::function<void()> task) {
+    {
+        std::lock_guard lock(queue_mutex_);
+        queue_.push_back(std::move(task));
+    }
     // Never after close(), which the frame calls before wxEntryCleanup deletes the application.
-    if (wxTheApp != nullptr) {
+    wxWakeUpIdle();
+}
+
+void WxThreads::on_idle(wxIdleEvent& event) {
+    event.Skip();
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(queue_mutex_);
+        tasks.swap(queue_);
+    }
+    // Each runs as an event of its own, outside the idle processing (a task may show a box).
+    for (std::function<void()>& task : tasks) {
         wxTheApp->CallAfter(std::move(task));
     }
 }
