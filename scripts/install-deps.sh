@@ -14,6 +14,7 @@ test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
   curl
+  python3
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 # The Windows build: the i686 MinGW-w64 cross toolchain, GoogleTest's sources (built with it),
