@@ -54,8 +54,9 @@ TEST(Win32FatalError, AnyFailedMemoryRequestEndsWithMinusOneWithoutExitRoutines)
     std::filesystem::remove(g_marker);
     register_exit_routine(program.frame, write_marker);
     platform.gui.loop_steps.push_back([] {
-        // More than the address space of the process can hold.
-        g_allocated = new char[std::numeric_limits<std::ptrdiff_t>::max() / 2];
+        // More than the address space of the process can hold, on 32 and on 64 bits alike.
+        volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2 + 1;
+        g_allocated = new char[too_much];
         g_allocated[0] = 1;
     });
 
