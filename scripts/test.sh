@@ -27,6 +27,7 @@ elif [ "${1:-}" = "--tsan" ]; then
 fi
 
 scripts/install-deps.sh build test
+scripts/check-layers.sh
 cmake -S . -B "$build_dir" "${cmake_args[@]}"
 cmake --build "$build_dir" -j2 "${targets[@]}"
 

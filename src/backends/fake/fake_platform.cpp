@@ -116,6 +116,9 @@ std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info,
 int FakeMessageBoxes::show_box(std::string_view text, std::string_view caption,
                                unsigned flags) {
     shown.push_back({std::string(text), std::string(caption), flags});
+    if (on_show) {
+        on_show();
+    }
     ++up_;
     boxes_up_at_once = std::max(boxes_up_at_once, up_);
     if (while_up) {

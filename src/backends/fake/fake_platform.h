@@ -96,6 +96,7 @@ class FakeMessageBoxes : public MessageBoxes {
 public:
     std::vector<ShownMessage> shown;
     std::deque<int> answers;  // returned in order; mb::kResultOk / kResultNo when empty
+    std::function<void()> on_show;  // called as each box is shown
     // Called while the box is up, with its text (a test can let the event loop run under it).
     std::function<void(const ShownMessage&)> while_up;
     int boxes_up_at_once = 0;  // the most boxes that were up together
