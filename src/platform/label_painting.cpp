@@ -24,8 +24,8 @@ std::uint8_t blend_channel(std::uint8_t pixel, std::uint8_t alpha, std::uint8_t 
     if (alpha == 255) {
         return pixel;
     }
-    // alpha/255 * pixel + (255-alpha)/255 * background, truncated, in integers: the 32-bit
-    // build's x87 arithmetic rounds a double differently (white over white came out 254).
+    // Integers: the weighted sum over 255, truncated. (The 32-bit build's x87 arithmetic rounds
+    // a floating-point form of this below whole values: white over white came out 254.)
     const int value = (alpha * pixel + (255 - alpha) * background) / 255;
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }

@@ -33,14 +33,3 @@ std::size_t character_length(std::string_view text, std::size_t position) {
 }
 
 }  // namespace quavik
-
-namespace quavik {
-
-// GBK (code page 936) holds no character of Unicode's category Cf: none of U+00AD, U+200B..200F,
-// U+202A..202E, U+2060..2064, U+2066..2069, U+FEFF, U+061C has a GBK code, so a page that sends
-// one cannot be converted to program text (the page is refused), and no GBK character is one.
-bool is_format_character(std::string_view) {
-    return false;
-}
-
-}  // namespace quavik

@@ -85,43 +85,63 @@ TEST(Utf8QuoteForDisplay, MarksEachByteOfABrokenSequence) {
     EXPECT_EQ(quote_for_display("靓\xE9", 16), "靓?");
 }
 
-// Format characters (category Cf) in UTF-8, and their neighbours that are not ones.
-TEST(FormatCharacterTest, KnowsCategoryCf) {
+// What reaches a page or a message box must show as it reads: characters that are invisible or
+// that reorder the text around them (U+202E turns "gnp.exe" into "exe.png") are replaced.
+TEST(Utf8QuoteForDisplay, ReplacesCharactersThatHideOrReorderText) {
     struct Case {
         const char* name;
-        std::string_view character;
-        bool format;
+        std::string text;
+        std::string expected;
     };
     const Case cases[] = {
-        {"U+00AD soft hyphen", "\xC2\xAD", true},
-        {"U+061C Arabic letter mark", "\xD8\x9C", true},
-        {"U+200B zero width space", "\xE2\x80\x8B", true},
-        {"U+200F right-to-left mark", "\xE2\x80\x8F", true},
-        {"U+202A left-to-right embedding", "\xE2\x80\xAA", true},
-        {"U+202E right-to-left override", "\xE2\x80\xAE", true},
-        {"U+2060 word joiner", "\xE2\x81\xA0", true},
-        {"U+2066 left-to-right isolate", "\xE2\x81\xA6", true},
-        {"U+2069 pop directional isolate", "\xE2\x81\xA9", true},
-        {"U+FEFF zero width no-break space", "\xEF\xBB\xBF", true},
-        {"U+E0041 tag latin capital A", "\xF3\xA0\x81\x81", true},
-        {"U+00AC not sign", "\xC2\xAC", false},
-        {"U+2010 hyphen", "\xE2\x80\x90", false},
-        {"U+2029 paragraph separator (Zp)", "\xE2\x80\xA9", false},
-        {"U+2065 unassigned", "\xE2\x81\xA5", false},
-        {"U+9753 靓", "靓", false},
-        {"ASCII letter", "A", false},
-        {"broken sequence", "\xE2\x80", false},
+        {"letters and CJK", "AAAA靓号", "AAAA靓号"},
+        {"accents and emoji", "é😀", "é😀"},
+        {"C0 controls and DEL", std::string("\x1B[2J\r\n\0\x7F", 8), "?[2J????"},
+        {"C1 control (CSI)",
+         "a\xC2\x9B"
+         "2Jb",
+         "a?2Jb"},
+        {"right-to-left override", "\xE2\x80\xAEgnp.exe", "?gnp.exe"},
+        {"bidi isolate",
+         "a\xE2\x81\xA6"
+         "b",
+         "a?b"},
+        {"zero-width space and joiner",
+         "a\xE2\x80\x8B\xE2\x80\x8D"
+         "b",
+         "a??b"},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "a",
+         "?a"},
+        {"soft hyphen",
+         "a\xC2\xAD"
+         "b",
+         "a?b"},
+        {"line separator",
+         "a\xE2\x80\xA8"
+         "b",
+         "a?b"},
+        {"Arabic letter mark",
+         "a\xD8\x9C"
+         "b",
+         "a?b"},
+        {"tag character (four bytes)",
+         "a\xF3\xA0\x80\x81"
+         "b",
+         "a?b"},
+        {"characters beside the hidden ranges", "\xE2\x80\xAF\xE2\x81\xA5",
+         "\xE2\x80\xAF\xE2\x81\xA5"},
+        {"cut after eight characters", "靓号靓号靓号靓号靓", "靓号靓号靓号靓号…"},
+        {"a replaced character counts",
+         "\xE2\x80\xAE"
+         "abcdefgh",
+         "?abcdefg…"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(is_format_character(c.character), c.format);
+        EXPECT_EQ(quote_for_display(c.text, 8), c.expected);
     }
-}
-
-TEST(QuoteForDisplayTest, ShowsFormatCharactersAsQuestionMarks) {
-    EXPECT_EQ(quote_for_display("abc\xE2\x80\xAEgpj.exe", 40), "abc?gpj.exe");
-    EXPECT_EQ(quote_for_display("\xE2\x80\x8B靓\xC2\xAD号\xEF\xBB\xBF", 40), "?靓?号?");
-    EXPECT_EQ(quote_for_display("\xE2\x81\xA6" "12\x1B", 2), "?1…");
 }
 
 TEST(DisplayTextTest, BoundsBytesAndLinesAndReplacesWhatMustNotShow) {
