@@ -30,7 +30,8 @@ void run_event_loop(Program& program);
 void on_window_destroyed(Program& program);
 
 // The orderly shutdown: definitions released, exit routines in registration order, the
-// threads facility closed (late results dropped, transfers stopped), platform released. Returns `exit_code` for the process to end with.
+// threads facility closed (late results dropped, transfers stopped), platform released. Returns
+// `exit_code` for the process to end with.
 int end_program(Program& program, int exit_code);
 
 // The program's exit routine: releases program_version_info.

@@ -24,8 +24,8 @@ public:
 
     // Main thread, before the window is released (frame/frame.h end_program): no task runs from
     // now on, the stop signal is raised, and the workers still running are given up to
-    // kStopWaitMilliseconds to notice it and return (a transfer notices within about a second), never the
-    // time their transfers would take.
+    // kStopWaitMilliseconds to notice it and return (a transfer notices within about a second),
+    // never the time their transfers would take.
     void close();
     bool closed() const;
     const StopSignal& stop_signal() const { return stop_; }

@@ -96,7 +96,8 @@ std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info,
     stopped.push_back(stop != nullptr && stop->raised());
     if (stopped.back()) {
         if (info != nullptr) {
-            *info = FetchInfo{.error = std::string(kReasonStopped), .status = 0, .content_type = {}};
+            *info = FetchInfo{
+                .error = std::string(kReasonStopped), .status = 0, .content_type = {}};
         }
         return {};
     }

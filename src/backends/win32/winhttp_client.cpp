@@ -224,8 +224,8 @@ std::string WinHttpClient::fetch(std::string_view url, FetchInfo* info, const St
     const DWORD request_flags =
         WINHTTP_FLAG_REFRESH | (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
     Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
-                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                        request_flags));
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      request_flags));
     if (!request) {
         fail(info, reason_for(GetLastError()));
         return {};
