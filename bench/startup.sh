@@ -24,7 +24,7 @@ measure() {
   local binary=$1 log started pid painted=""
   log=$(mktemp)
   started=$(date +%s%N)
-  QUAVIK_TRACE_STARTUP=1 "$binary" 2>"$log" &
+  QUAVIK_TRACE_TIMING=1 "$binary" 2>"$log" &
   pid=$!
   for _ in $(seq 1 600); do
     painted=$(sed -n 's/.*first paint at \([0-9]*\) ns.*/\1/p' "$log")

@@ -14,6 +14,9 @@ public:
     virtual wxWindow* window() = 0;
     // Navigates to a web address; anything else is refused.
     virtual void load(const wxString& url) = 0;
+    // Readies the engine for its first page ahead of time: lays out and paints a blank page
+    // with some text in it, all white, so the first page costs no more than the next ones.
+    virtual void warm() = 0;
     virtual wxString title() const = 0;
     virtual wxString source() const = 0;
     // The text size level on the browser's 0..4 scale.
