@@ -134,6 +134,20 @@ TEST_F(SearchGuiTest, OneClickMakesExactlyOneRequestAndShowsThePage) {
     EXPECT_TRUE(window.fakes().message_box.shown.empty());
 }
 
+TEST_F(SearchGuiTest, ValuesSetWithoutTypingStillGiveThePageOnTheFirstClick) {
+    // No focus and no keystroke in the boxes: the engine starts with the click itself.
+    frame.set_text("编辑框2", "10");
+    frame.set_text("编辑框3", "101");
+    frame.set_text("编辑框4", "AAAA");
+    click("按钮1");
+    ASSERT_TRUE(wait_for([&] {
+        return web_view() != nullptr && web_view()->title() == wxString::FromUTF8("号码列表");
+    })) << "the page did not appear in the view";
+    EXPECT_TRUE(html_view()->has_page());
+    EXPECT_EQ(service.requests(),
+              std::vector<std::string>{"/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
+}
+
 TEST_F(SearchGuiTest, BadValuesSendNothing) {
     type_into("编辑框2", "10");
     type_into("编辑框3", "101");

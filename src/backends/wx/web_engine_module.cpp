@@ -128,15 +128,13 @@ private:
 };
 
 // What the engine is here: a viewer of one simple page at a time (no scripts needed, though
-// they stay on for whatever page the service sends), which keeps no pages for going back, plays
-// no media and draws without the graphics card. Measured after one search, this keeps the web
-// process some 20 MiB smaller; WebGL and media, off, cost nothing while unused.
+// they stay on for whatever page the service sends), which keeps no pages for going back and
+// plays no media. The hardware acceleration policy stays as it is: changing it on a view that
+// exists already loses a load started right after.
 void configure_engine(WebKitWebView* view) {
     webkit_web_context_set_cache_model(webkit_web_view_get_context(view),
                                        WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_settings_set_enable_webgl(settings, FALSE);
     webkit_settings_set_enable_media(settings, FALSE);
