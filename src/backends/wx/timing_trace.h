@@ -18,9 +18,9 @@ inline void trace_moment(const char* moment) {
         return;
     }
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::fprintf(stderr, "quavik: %s at %lld ns\n", moment,
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fprintf(
+        stderr, "quavik: %s at %lld ns\n", moment,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stderr);
 }
 
