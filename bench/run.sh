@@ -64,8 +64,7 @@ printf '%-58s %-30s %-28s %s\n' "first search, click -> request / -> page loaded
   "$first_request / $first_page ms" "page <= 1.5x a later search" \
   "$(verdict "$first_page <= 1.5 * $later_page")"
 printf '%-58s %-30s %-28s %s\n' "later searches (same runs), click -> request / -> page" \
-  "$later_request / $later_page ms" "<= 5 / <= 60 ms" \
-  "$(verdict "$later_request <= 5 && $later_page <= 60")"
+  "$later_request / $later_page ms" "(the first search's yardstick)" ""
 printf '%-58s %-30s %-28s %s\n' "later searches (in one process), click -> request / -> page" \
   "$in_request / $in_page ms" "<= 5 / <= 60 ms" "$(verdict "$in_request <= 5 && $in_page <= 60")"
 printf '%-58s %-30s %-28s %s\n' "key -> character shown while the engine starts (max)" \
@@ -79,4 +78,5 @@ printf '%-58s %-30s %-28s %s\n' "memory of all processes before a search, vs bar
 printf '%-58s %-30s %-28s %s\n' "memory of all processes after one search" \
   "$after_total MiB (window $(kind quavik), web $(kind WebKitWebProces), network $(kind WebKitNetworkPr))" \
   "<= 300 MiB" "$(verdict "$after_total <= 300")"
-echo "(engine start on the main thread, after a keystroke was shown: median $warm ms)"
+echo "(engine start on the main thread, after a keystroke was shown: median $warm ms; fresh-start"
+echo " figures run from just before xdotool sends the click or key, so they include its start)"
