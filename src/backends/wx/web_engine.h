@@ -1,7 +1,7 @@
 #pragma once
-// The browser engine behind the HTML view. It lives in a module of its own, loaded with the
-// first address, so a window that never searches neither maps the engine's libraries nor
-// starts its processes.
+// The browser engine behind the HTML view. It lives in a module of its own, loaded when the
+// user begins to type a search or with the first address, so a window nobody types a search
+// into neither maps the engine's libraries nor starts its processes.
 #include <wx/string.h>
 #include <wx/window.h>
 
