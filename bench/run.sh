@@ -24,7 +24,6 @@ cleanup() {
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   start_virtual_display 1920x1080
-  trap cleanup EXIT  # the helper set its own; this script's covers both
 fi
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }

@@ -8,12 +8,14 @@ build_packages=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev
   libcpp-httplib-dev
+  libgtk-3-dev
   fonts-noto-cjk
 )
 test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
   curl
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (CPack finds the ELF files with
 # it), and the checkers of the package, its metadata and its desktop entry.

@@ -1,39 +1,65 @@
 # Sourced by the scripts: a virtual screen with a window manager, for machines without a display.
-# start_virtual_display [WIDTHxHEIGHT] sets DISPLAY and registers cleanup on exit.
+# start_virtual_display [WIDTHxHEIGHT] starts both and sets DISPLAY; stop_virtual_display ends
+# them and removes what start_virtual_display made. This file sets no trap: each script calls
+# stop_virtual_display from its own EXIT trap, set before start_virtual_display.
 
-virtual_display_pids=()
+virtual_display_server=""   # Xvfb
+virtual_display_manager=""  # openbox
+virtual_display_dir=""
+
+# Whether process $1 is still a child of this shell: the number of one that has ended may
+# already be another process's.
+virtual_display_child() {
+  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$BASHPID" ]
+}
+
+# Ends one of the two (by its variable's name) and forgets it, once it has been waited for.
+stop_virtual_display_process() {
+  local pid=${!1}
+  if [ -n "$pid" ]; then
+    if virtual_display_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
+    wait "$pid" 2>/dev/null || true
+    printf -v "$1" '%s' ""
+  fi
+}
 
 stop_virtual_display() {
-  local pid
-  for pid in "${virtual_display_pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${virtual_display_pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  virtual_display_pids=()
+  stop_virtual_display_process virtual_display_manager
+  stop_virtual_display_process virtual_display_server
+  if [ -n "$virtual_display_dir" ]; then
+    rm -rf "$virtual_display_dir"
+    virtual_display_dir=""
+  fi
 }
 
 start_virtual_display() {
   local size="${1:-1920x1080}"
-  local fifo
-  fifo=$(mktemp -u)
+  virtual_display_dir=$(mktemp -d)
+  local fifo="$virtual_display_dir/displayfd"
   mkfifo "$fifo"
   # -displayfd picks a free display number and writes it once the server is ready.
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac 3>"$fifo" 2>/dev/null &
-  virtual_display_pids+=($!)
+  virtual_display_server=$!
   local number
-  read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
-  rm -f "$fifo"
+  read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number"
-  trap stop_virtual_display EXIT
-  openbox --sm-disable >/dev/null 2>&1 &
-  virtual_display_pids+=($!)
-  # The window manager is up once it has announced itself on the root window.
-  local i
-  for i in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    sleep 0.1
+  # A window manager already there means that the display answers for another server.
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "display :$number is another X server's" >&2
+    return 1
+  fi
+  # The window manager is up once it has announced itself on the root window. On a busy
+  # machine it sometimes fails to open the new display and gives up; it is then started again.
+  local attempt i
+  for attempt in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    virtual_display_manager=$!
+    for i in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      virtual_display_child "$virtual_display_manager" || break
+      sleep 0.1
+    done
+    stop_virtual_display_process virtual_display_manager
   done
   echo "openbox did not start" >&2
   return 1

@@ -62,7 +62,9 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 std::string_view characters_within(std::string_view text, std::size_t max_bytes);
 
 // `text` as a message or a page may quote it: at most `max_characters` whole characters, "…"
-// where it was cut, control characters and bytes that form no character shown as '?'.
+// where it was cut; control characters (C0 and C1), line and paragraph separators, format
+// characters (bidi controls such as U+202E, zero widths) and bytes that form no character shown
+// as '?'.
 std::string quote_for_display(std::string_view text, std::size_t max_characters);
 
 }  // namespace quavik

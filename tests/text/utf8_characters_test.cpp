@@ -84,5 +84,64 @@ TEST(Utf8QuoteForDisplay, MarksEachByteOfABrokenSequence) {
     EXPECT_EQ(quote_for_display("靓\xE9", 16), "靓?");
 }
 
+// What reaches a page or a message box must show as it reads: characters that are invisible or
+// that reorder the text around them (U+202E turns "gnp.exe" into "exe.png") are replaced.
+TEST(Utf8QuoteForDisplay, ReplacesCharactersThatHideOrReorderText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"letters and CJK", "AAAA靓号", "AAAA靓号"},
+        {"accents and emoji", "é😀", "é😀"},
+        {"C0 controls and DEL", std::string("\x1B[2J\r\n\0\x7F", 8), "?[2J????"},
+        {"C1 control (CSI)",
+         "a\xC2\x9B"
+         "2Jb",
+         "a?2Jb"},
+        {"right-to-left override", "\xE2\x80\xAEgnp.exe", "?gnp.exe"},
+        {"bidi isolate",
+         "a\xE2\x81\xA6"
+         "b",
+         "a?b"},
+        {"zero-width space and joiner",
+         "a\xE2\x80\x8B\xE2\x80\x8D"
+         "b",
+         "a??b"},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "a",
+         "?a"},
+        {"soft hyphen",
+         "a\xC2\xAD"
+         "b",
+         "a?b"},
+        {"line separator",
+         "a\xE2\x80\xA8"
+         "b",
+         "a?b"},
+        {"Arabic letter mark",
+         "a\xD8\x9C"
+         "b",
+         "a?b"},
+        {"tag character (four bytes)",
+         "a\xF3\xA0\x80\x81"
+         "b",
+         "a?b"},
+        {"characters beside the hidden ranges", "\xE2\x80\xAF\xE2\x81\xA5",
+         "\xE2\x80\xAF\xE2\x81\xA5"},
+        {"cut after eight characters", "靓号靓号靓号靓号靓", "靓号靓号靓号靓号…"},
+        {"a replaced character counts",
+         "\xE2\x80\xAE"
+         "abcdefgh",
+         "?abcdefg…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quote_for_display(c.text, 8), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace quavik

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "backends/wx/accessibility.h"
 #include "backends/wx/timing_trace.h"
 #include "backends/wx/units.h"
 
@@ -205,11 +206,20 @@ bool MainFrame::build_units() {
     for (std::size_t i = 1; i < focus_order_.size(); ++i) {
         unit(focus_order_[i])->MoveAfterInTabOrder(unit(focus_order_[i - 1]));
     }
+    describe_units();
     // Shown in creation order; showing a child activates nothing.
     for (std::size_t i = units_.size(); i-- > 0;) {
         units_[i].second->Show();
     }
     return true;
+}
+
+void MainFrame::describe_units() {
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        const AccessibleUnit info = definition_.accessible_unit(definition_.units[i]);
+        describe_unit(units_[i].second, units_[i].first, info,
+                      info.labelled_by.empty() ? nullptr : unit(info.labelled_by));
+    }
 }
 
 wxWindow* MainFrame::unit(std::string_view name) const {

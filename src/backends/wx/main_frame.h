@@ -43,6 +43,8 @@ public:
 
 private:
     wxWindow* create_unit(const UnitRow& row);
+    // Names the units for screen readers, with their roles and labels.
+    void describe_units();
     void on_char_hook(wxKeyEvent& event);
     void on_close(wxCloseEvent& event);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
