@@ -214,6 +214,20 @@ std::string_view characters_within(std::string_view text, std::size_t max_bytes)
     return text.substr(0, end);
 }
 
+namespace {
+
+// One character of a text from outside, as it may be shown: itself, or "?" for a control
+// character, a hidden character (above) or a byte that forms no character.
+std::string_view shown_character(std::string_view character) {
+    if (character.size() > 1) {
+        return is_hidden_character(character) ? std::string_view("?") : character;
+    }
+    return is_printable_ascii(static_cast<unsigned char>(character[0])) ? character
+                                                                         : std::string_view("?");
+}
+
+}  // namespace
+
 std::string quote_for_display(std::string_view text, std::size_t max_characters) {
     std::string quoted;
     std::size_t position = 0;
@@ -223,20 +237,51 @@ std::string quote_for_display(std::string_view text, std::size_t max_characters)
             break;
         }
         const std::size_t length = character_length(text, position);
-        if (length > 1) {
-            const std::string_view character = text.substr(position, length);
-            if (is_hidden_character(character)) {
-                quoted += '?';
-            } else {
-                quoted.append(character);
-            }
-        } else {
-            const auto byte = static_cast<unsigned char>(text[position]);
-            quoted += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-        }
+        quoted.append(shown_character(text.substr(position, length)));
         position += length;
     }
     return quoted;
+}
+
+std::string display_text(std::string_view text, std::size_t max_bytes, std::size_t max_lines,
+                         bool* cut) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    std::string shown;
+    std::size_t lines = max_lines == 0 ? 0 : 1;
+    bool complete = true;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::string_view piece;
+        std::size_t length = 1;
+        if (text[position] == '\r' || text[position] == '\n') {
+            if (text.compare(position, 2, "\r\n") == 0) {
+                length = 2;
+            }
+            if (lines >= max_lines) {
+                complete = false;
+                break;
+            }
+            piece = kLineEnd;
+        } else if (text[position] == '\t') {
+            piece = "\t";
+        } else {
+            length = character_length(text, position);
+            piece = shown_character(text.substr(position, length));
+        }
+        if (lines == 0 || piece.size() > max_bytes - shown.size()) {
+            complete = false;
+            break;
+        }
+        if (piece == kLineEnd) {
+            ++lines;
+        }
+        shown.append(piece);
+        position += length;
+    }
+    if (cut != nullptr) {
+        *cut = !complete;
+    }
+    return shown;
 }
 
 }  // namespace quavik

@@ -67,4 +67,12 @@ std::string_view characters_within(std::string_view text, std::size_t max_bytes)
 // as '?'.
 std::string quote_for_display(std::string_view text, std::size_t max_characters);
 
+// A text from outside as a message box may show it in several lines: line ends (CR LF, LF or CR
+// alone) kept as CR LF, tabs kept; everything else quote_for_display replaces (other control
+// characters, separators, format characters, bytes that form no character) shown as '?'. At
+// most `max_lines` lines and `max_bytes` bytes of the result, ending on a character boundary;
+// `*cut` (optional) tells whether anything was left out.
+std::string display_text(std::string_view text, std::size_t max_bytes, std::size_t max_lines,
+                         bool* cut = nullptr);
+
 }  // namespace quavik

@@ -1,5 +1,6 @@
-// The character rules of UTF-8, the program's encoding on Linux, and the traps of a search in
-// it: the bytes of a needle that stand in the text across characters are no match.
+// The character rules of UTF-8, the program's encoding on Linux, the traps of a search in it
+// (the bytes of a needle that stand in the text across characters are no match), and what a
+// text from outside may show of it: no format character, a bounded number of lines and bytes.
 #include <gtest/gtest.h>
 
 #include "text/characters.h"
@@ -140,6 +141,50 @@ TEST(Utf8QuoteForDisplay, ReplacesCharactersThatHideOrReorderText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(quote_for_display(c.text, 8), c.expected);
+    }
+}
+
+TEST(DisplayTextTest, BoundsBytesAndLinesAndReplacesWhatMustNotShow) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t max_bytes;
+        std::size_t max_lines;
+        std::string shown;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"plain", "修复了若干问题", 100, 20, "修复了若干问题", false},
+        {"empty", "", 100, 20, "", false},
+        {"line ends of every kind become CR LF", "a\r\nb\nc\rd\n\re", 100, 20,
+         "a\r\nb\r\nc\r\nd\r\n\r\ne", false},
+        {"at the line limit", "1\n2\n3", 100, 3, "1\r\n2\r\n3", false},
+        {"past the line limit", "1\n2\n3\n4", 100, 3, "1\r\n2\r\n3", true},
+        {"a thousand line breaks", "A" + std::string(1000, '\n') + "B", 100000, 20,
+         "A" + [] {
+             std::string ends;
+             for (int i = 0; i < 19; ++i) ends += "\r\n";
+             return ends;
+         }(),
+         true},
+        {"a trailing line end past the limit", "1\n2\n", 100, 2, "1\r\n2", true},
+        {"tab kept, other controls replaced", "a\tb\x1B[31mc\x07\x7F", 100, 20, "a\tb?[31mc??",
+         false},
+        {"NUL byte", std::string("a\0b", 3), 100, 20, "a?b", false},
+        {"bidi override and zero width characters",
+         "invoice\xE2\x80\xAE" "fdp.exe\xE2\x80\x8B\xE2\x81\xA6x\xE2\x81\xA9\xEF\xBB\xBF", 100, 20,
+         "invoice?fdp.exe??x??", false},
+        {"broken UTF-8", "a\xE9\x9D", 100, 20, "a??", false},
+        {"byte limit on a character boundary", "ab靓号", 6, 20, "ab靓", true},
+        {"byte limit counts the CR LF", "ab\ncd", 4, 20, "ab\r\n", true},
+        {"byte limit at the end", "ab靓", 5, 20, "ab靓", false},
+        {"no lines at all", "abc", 100, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool cut = !c.cut;
+        EXPECT_EQ(display_text(c.text, c.max_bytes, c.max_lines, &cut), c.shown);
+        EXPECT_EQ(cut, c.cut);
     }
 }
 

@@ -372,13 +372,14 @@ void MainWindow::set_text(std::string_view name, std::string_view text) {
     SetWindowTextA(window, value.c_str());
 }
 
-void MainWindow::set_address(std::string_view name, std::string_view url) {
+bool MainWindow::set_address(std::string_view name, std::string_view url) {
     HWND window = exists() ? unit(name) : nullptr;
     const auto found = std::find_if(units_.begin(), units_.end(),
                                     [name](const Unit& unit) { return unit.name == name; });
     if (window != nullptr && found->kind == UnitKind::HtmlView) {
-        html_view_navigate(window, url);
+        return html_view_navigate(window, url);
     }
+    return true;
 }
 
 void MainWindow::show_and_activate() {

@@ -51,7 +51,7 @@ class MainWindow : public Window {
     bool exists() const override { return window_ != nullptr && !destroyed_; }
     std::string read_text(std::string_view unit) override;
     void set_text(std::string_view unit, std::string_view text) override;
-    void set_address(std::string_view unit, std::string_view url) override;
+    bool set_address(std::string_view unit, std::string_view url) override;
     void show_and_activate() override;
     void close() override;
 

@@ -109,17 +109,20 @@ class RequestWatch {
         ReleaseSRWLockShared(&lock_);
         return expired;
     }
+    // Ends the request now, as the deadline would (a stop signal, from its own thread).
+    void expire_now() {
+        AcquireSRWLockExclusive(&lock_);
+        expired_ = true;
+        if (request_ != nullptr) {
+            WinHttpCloseHandle(request_);
+            request_ = nullptr;
+        }
+        ReleaseSRWLockExclusive(&lock_);
+    }
 
   private:
     static void CALLBACK expire(void* context, BOOLEAN) {
-        auto* self = static_cast<RequestWatch*>(context);
-        AcquireSRWLockExclusive(&self->lock_);
-        self->expired_ = true;
-        if (self->request_ != nullptr) {
-            WinHttpCloseHandle(self->request_);
-            self->request_ = nullptr;
-        }
-        ReleaseSRWLockExclusive(&self->lock_);
+        static_cast<RequestWatch*>(context)->expire_now();
     }
 
     SRWLOCK lock_;
@@ -283,8 +286,59 @@ std::optional<Target> crack(const std::wstring& address) {
     return target;
 }
 
-// One fetch, bounded in every step; fetch_url_bytes runs it on a thread of its own.
-std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, FetchInfo* info) {
+// A fetch on a thread of its own, shared by the caller and the thread until both let go. A stop
+// signal reaches the thread's request through it.
+struct FetchJob {
+    LONG holders = 2;
+    std::string url;
+    WinHttpLimits limits;
+    std::string body;
+    FetchInfo info;
+    SRWLOCK lock = SRWLOCK_INIT;
+    RequestWatch* request = nullptr;  // the thread's request watch while it has one
+    bool stopped = false;
+
+    void stop() {
+        AcquireSRWLockExclusive(&lock);
+        stopped = true;
+        if (request != nullptr) {
+            request->expire_now();
+        }
+        ReleaseSRWLockExclusive(&lock);
+    }
+};
+
+// While it lives, the job's stop reaches `request`.
+class JobRegistration {
+  public:
+    JobRegistration(FetchJob* job, RequestWatch& request) : job_(job) {
+        if (job_ == nullptr) {
+            return;
+        }
+        AcquireSRWLockExclusive(&job_->lock);
+        job_->request = &request;
+        if (job_->stopped) {
+            request.expire_now();
+        }
+        ReleaseSRWLockExclusive(&job_->lock);
+    }
+    ~JobRegistration() {
+        if (job_ != nullptr) {
+            AcquireSRWLockExclusive(&job_->lock);
+            job_->request = nullptr;
+            ReleaseSRWLockExclusive(&job_->lock);
+        }
+    }
+    JobRegistration(const JobRegistration&) = delete;
+    JobRegistration& operator=(const JobRegistration&) = delete;
+
+  private:
+    FetchJob* job_;
+};
+
+// One fetch, bounded in every step; fetch_url_bytes runs it on a thread of its own (`job`).
+std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, FetchInfo* info,
+                          FetchJob* job) {
     // The total time holds for the whole fetch, redirects included: redirects are followed
     // here, one request each, and every blocking step (name lookup, connect, send, waiting for
     // the answer, each read) may wait at most what is left of it.
@@ -325,6 +379,7 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
 
     Handle connection;
     RequestWatch request(static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0)));
+    const JobRegistration registration(job, request);
     const auto failed_step = [&](long status = 0) {
         const DWORD error = GetLastError();
         fail(info, expired() || request.expired() ? std::string(kReasonTimeout) : reason_for(error),
@@ -442,15 +497,6 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
     return body;
 }
 
-// A fetch on a thread of its own, shared by the caller and the thread until both let go.
-struct FetchJob {
-    LONG holders = 2;
-    std::string url;
-    WinHttpLimits limits;
-    std::string body;
-    FetchInfo info;
-};
-
 void let_go(FetchJob* job) {
     if (InterlockedDecrement(&job->holders) == 0) {
         delete job;
@@ -459,7 +505,7 @@ void let_go(FetchJob* job) {
 
 DWORD WINAPI run_fetch(void* context) {
     auto* job = static_cast<FetchJob*>(context);
-    job->body = fetch_bounded(job->url, job->limits, &job->info);
+    job->body = fetch_bounded(job->url, job->limits, &job->info, job);
     let_go(job);
     return 0;
 }
@@ -470,36 +516,68 @@ constexpr DWORD kAnswerGraceMs = 250;
 
 }  // namespace
 
-std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info) {
+std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                           const StopSignal* stop) {
     if (info != nullptr) {
         *info = FetchInfo{};
+    }
+    if (stop != nullptr && stop->raised()) {
+        fail(info, std::string(kReasonStopped));
+        return {};
     }
     // The fetch closes its request at the deadline and cuts every wait to the time left, but a
     // system may go on with a call whose handle was closed, and a server that sends a byte now
     // and then keeps a single call going past any wait. So the caller waits for the fetch no
-    // longer than its total time: a fetch still running then is left to end by itself, and the
-    // answer is the timeout.
-    auto* job = new FetchJob{2, std::string(url), limits_, {}, {}};
-    HANDLE thread = CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr);
+    // longer than its total time, or until the stop signal is raised: a fetch still running
+    // then is left to end by itself (its request closed), and the answer is the timeout or the
+    // stop.
+    auto* job = new FetchJob;
+    job->url = std::string(url);
+    job->limits = limits_;
+    HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread =
+        stopped != nullptr ? CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr) : nullptr;
     if (thread == nullptr) {
-        job->holders = 1;
-        std::string body = fetch_bounded(url, limits_, info);
-        let_go(job);
-        return body;
+        // No thread to spare: the fetch runs here, bounded by its own deadline.
+        if (stopped != nullptr) {
+            CloseHandle(stopped);
+        }
+        delete job;
+        return fetch_bounded(url, limits_, info, nullptr);
     }
-    const DWORD wait = static_cast<DWORD>(std::max(limits_.total_timeout_ms, 0)) + kAnswerGraceMs;
-    const bool ended = WaitForSingleObject(thread, wait) == WAIT_OBJECT_0;
+    DWORD outcome = WAIT_FAILED;
+    {
+        // Once the watch is gone, its routine has run to its end or never runs.
+        std::optional<StopSignal::Watch> watch;
+        if (stop != nullptr) {
+            watch.emplace(stop, [job, stopped] {
+                job->stop();
+                SetEvent(stopped);
+            });
+        }
+        const HANDLE waits[] = {thread, stopped};
+        const DWORD wait =
+            static_cast<DWORD>(std::max(limits_.total_timeout_ms, 0)) + kAnswerGraceMs;
+        outcome = WaitForMultipleObjects(2, waits, FALSE, wait);
+    }
     CloseHandle(thread);
-    if (!ended) {
+    CloseHandle(stopped);
+    if (outcome != WAIT_OBJECT_0) {
+        const bool by_stop = stop != nullptr && stop->raised();
         let_go(job);
-        fail(info, std::string(kReasonTimeout));
+        fail(info, std::string(by_stop ? kReasonStopped : kReasonTimeout));
         return {};
     }
     std::string body = std::move(job->body);
-    if (info != nullptr) {
-        *info = std::move(job->info);
-    }
+    FetchInfo answer = std::move(job->info);
     let_go(job);
+    // Whatever a closed handle made the system say, the transfer was stopped.
+    if (stop != nullptr && stop->raised() && !answer.error.empty()) {
+        answer.error = std::string(kReasonStopped);
+    }
+    if (info != nullptr) {
+        *info = std::move(answer);
+    }
     return body;
 }
 

@@ -29,8 +29,10 @@ class WinHttpClient : public HttpClient {
     // A GET of `url` from the server (never a cache), without retry. The body on a 2xx answer;
     // empty on any failure, with a short reason in `info->error`. Returns within the total
     // time, redirects (followed here, at most max_redirects, never from https to http)
-    // included; past it, the reason is the timeout.
-    std::string fetch_url_bytes(std::string_view url, FetchInfo* info) override;
+    // included; past it, the reason is the timeout. A raised `stop` ends the call at once
+    // (kReasonStopped) and closes the request handle, which ends a blocking call on it.
+    std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                const StopSignal* stop = nullptr) override;
 
     const WinHttpLimits& limits() const { return limits_; }
 
