@@ -1,9 +1,12 @@
 // quavik.exe: the program's entry on Windows. Sets up the platform, then hands over to the frame.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frame/command_line.h"
+#include "frame/endpoints.h"
 #include "frame/frame.h"
 #include "backends/win32/win32_gui.h"
 #include "backends/win32/winhttp_client.h"
@@ -29,6 +32,20 @@ std::filesystem::path own_executable() {
         }
         path.resize(path.size() * 2);
     }
+}
+
+// The settings files, the user's first: %APPDATA%\Quavik\quavik.ini, then quavik.ini beside
+// the program.
+std::vector<std::filesystem::path> settings_files(const std::filesystem::path& executable) {
+    std::vector<std::filesystem::path> files;
+    const wchar_t* app_data = _wgetenv(L"APPDATA");
+    if (app_data != nullptr && *app_data != L'\0') {
+        files.push_back(std::filesystem::path(app_data) / L"Quavik" / L"quavik.ini");
+    }
+    if (!executable.empty()) {
+        files.push_back(executable.parent_path() / L"quavik.ini");
+    }
+    return files;
 }
 
 constexpr quavik::SettingsFileNames kSettingsFiles{
@@ -94,5 +111,6 @@ int main(int argc, char** argv) {
 
     Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
     program.executable_path = executable;
+    program.settings_files = settings_files(executable);
     return run_program(program);
 }
