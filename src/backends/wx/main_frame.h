@@ -44,6 +44,8 @@ private:
     wxWindow* create_unit(const UnitRow& row);
     void on_char_hook(wxKeyEvent& event);
     void on_close(wxCloseEvent& event);
+    // Keeps the outer size at the definition's when the window manager's frame changes.
+    void on_size(wxSizeEvent& event);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
     bool focus_in_page() const;
@@ -54,6 +56,7 @@ private:
     std::vector<std::pair<std::string_view, wxWindow*>> units_;  // definition order
     std::vector<std::string_view> focus_order_;
     bool closed_ = false;
+    wxSize refitted_from_;  // the last outer size on_size corrected
 };
 
 // The Window the program sees; it outlives the frame, which the toolkit deletes on its own.
