@@ -16,6 +16,7 @@ scripts/install-deps.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target quavik quavik-service
 
+source scripts/lib/display.sh
 pids=()
 cleanup() {
   local pid
@@ -46,7 +47,6 @@ if [ $headless -eq 0 ]; then
   exit $?
 fi
 
-source scripts/lib/display.sh
 start_virtual_display 1920x1080
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 build/quavik &

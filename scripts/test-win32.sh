@@ -86,8 +86,8 @@ fi
 timing "executable read by pefile"
 
 source scripts/lib/display.sh
-start_virtual_display 1920x1080
 trap 'finish; stop_virtual_display' EXIT
+start_virtual_display 1920x1080
 mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")

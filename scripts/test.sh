@@ -21,6 +21,7 @@ cmake --build "$build_dir" -j2
 
 # The GUI tests expect a 1920 × 1080 screen with a window manager that draws frames.
 source scripts/lib/display.sh
+trap stop_virtual_display EXIT
 start_virtual_display 1920x1080
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 ctest --test-dir "$build_dir" --output-on-failure -j2
