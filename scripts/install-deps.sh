@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, skipping those already present.
-# Usage: scripts/install-deps.sh [build|test|fuzz|win32]...   (default: build test)
+# Usage: scripts/install-deps.sh [build|test|fuzz|format|win32]...   (default: build test)
 set -euo pipefail
 
 build_packages=(
@@ -16,11 +16,13 @@ test_packages=(
   curl
 )
 fuzz_packages=(clang libclang-rt-14-dev)
+format_packages=(clang-format git)
 # The Windows build: the i686 MinGW-w64 cross toolchain, GoogleTest's sources (built with it),
 # 32-bit Wine to run the results on a virtual screen, the zh_CN locale (code page 936 in Wine),
 # and an independent reader of the executable's version resource. Where the kernel runs no
 # 32-bit code, scripts/test-win32.sh tests a second, x86-64 build of the same sources under
-# 64-bit Wine: hence the x86-64 toolchain and wine64.
+# 64-bit Wine: hence the x86-64 toolchain and wine64. NSIS makes the installer
+# (scripts/package-win32.sh); the zip is CMake's own.
 win32_packages=(
   cmake make
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
@@ -29,6 +31,7 @@ win32_packages=(
   wine wine32:i386 wine64
   xvfb xauth openbox x11-utils x11-apps xdotool
   locales python3-pefile
+  nsis
 )
 
 wanted=()
@@ -39,6 +42,7 @@ for group in "${groups[@]}"; do
     build) wanted+=("${build_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
+    format) wanted+=("${format_packages[@]}") ;;
     win32)
       wanted+=("${win32_packages[@]}")
       # wine32 comes from the i386 architecture; an added architecture needs fresh lists.

@@ -5,10 +5,15 @@
 #   1. every unit test binary (ctest, with Wine as the emulator);
 #   2. quavik.exe read by an independent PE reader (python3-pefile): the version resource holds
 #      the bytes generated from assets/version.json, the manifest, the icon, system DLLs only;
-#   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh).
+#   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh);
+#   4. the packages (scripts/package-win32.sh: installer and zip from build-win32/) read and, in
+#      a prefix of their own, installed, upgraded, started and uninstalled
+#      (tests/win32/packages_test.sh).
 # Where the kernel runs no 32-bit programs (its 32-bit emulation is off), 32-bit Wine cannot
 # start. The same sources are then also built for x86-64 (build-win64/), and steps 1 and 3 run
 # that build under 64-bit Wine; step 2 still reads the 32-bit quavik.exe.
+# The installer is a 32-bit program either way: step 4 then only reads the packages and says,
+# loudly, that it skipped the rest.
 # Every Wine process is ended at the end (wineserver -k) and the prefix removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,8 +80,9 @@ failed=()
 ctest --test-dir "$test_build" --output-on-failure -j2 || failed+=("unit tests")
 timing "unit tests under Wine"
 
+resource_bytes=build-win32/src/app/quavik_version_resource.cpp
 /usr/bin/python3 tests/win32/check_executable.py build-win32/quavik.exe assets/version.json \
-  build-win32/src/app/quavik_version_resource.cpp --machine i386 ||
+  "$resource_bytes" --machine i386 ||
   failed+=("executable")
 if [ "$test_build" = build-win64 ]; then
   /usr/bin/python3 tests/win32/check_executable.py build-win64/quavik.exe assets/version.json \
@@ -92,6 +98,16 @@ mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")
 timing "window smoke test"
+
+if scripts/package-win32.sh --no-install --no-build; then
+  timing "packages"
+  WINE=/usr/lib/wine/wine bash tests/win32/packages_test.sh \
+    --screenshot "$test_build/test-output/installed-window.png" --resource-bytes "$resource_bytes" \
+    build-win32/packages || failed+=("package test")
+  timing "package test"
+else
+  failed+=("packages")
+fi
 
 wineserver -k >/dev/null 2>&1 || true
 if [ ${#failed[@]} -gt 0 ]; then

@@ -348,7 +348,7 @@ TEST(VersionApiTest, FilesThatAreNoExecutables) {
         {"missing", (dir.path() / "missing.dll").string()},
         {"empty name", ""},
         {"directory", dir.path().string()},
-        {"empty file", dir.write("empty.dll", {})},
+        {"empty file", dir.write_text("empty.dll", "")},
         {"text file", dir.write("notes.txt", Bytes{'h', 'e', 'l', 'l', 'o', '\n'})},
         {"MZ alone", dir.write("mz.exe", Bytes{'M', 'Z'})},
         {"fifo", fifo},

@@ -10,6 +10,7 @@
 #include "text/code_page.h"
 #include "reference/reference_tables.h"
 #include "reference/reference_text.h"
+#include "support/program_text.h"
 #include "text/characters.h"
 
 namespace quavik {
@@ -54,7 +55,7 @@ std::size_t gbk_bytes(std::string_view text) {
     return gbk ? gbk->size() : 0;
 }
 
-class ReferenceTextTest : public testing::Test {
+class ReferenceTextTest : public ::testing::Test {
   protected:
     const std::string text_ = build_reference_text();
     const std::vector<std::string> lines_ = split_lines(text_);
@@ -139,7 +140,7 @@ TEST_F(ReferenceTextTest, BeginningEndAndSpotLines) {
     };
     ASSERT_EQ(lines_.size(), 1429u);
     for (const Spot& spot : spots) {
-        SCOPED_TRACE(testing::Message() << "line " << spot.line);
+        SCOPED_TRACE(::testing::Message() << "line " << spot.line);
         EXPECT_EQ(lines_[spot.line - 1], spot.content);
     }
 }
@@ -159,14 +160,14 @@ TEST_F(ReferenceTextTest, PatternTypeLineListsThePatternTypes) {
 TEST_F(ReferenceTextTest, EveryBlockFollowsItsProvince) {
     std::size_t line = 7;  // the first heading, from 0
     for (const Province& province : provinces()) {
-        SCOPED_TRACE(testing::Message() << "province " << province.id);
+        SCOPED_TRACE(::testing::Message() << "province " << province.id);
         const std::size_t heading = line;
         ASSERT_LT(line, lines_.size());
         EXPECT_EQ(lines_[line++], std::string(kHeadingStart) + std::to_string(province.id) +
                                       ":  【" + std::string(province.region) + "】" +
                                       std::string(province.after_heading));
         for (const City& city : province.cities) {
-            SCOPED_TRACE(testing::Message() << "city " << city.id);
+            SCOPED_TRACE(::testing::Message() << "city " << city.id);
             ASSERT_LE(line + 4, lines_.size());
             EXPECT_EQ(lines_[line++], kEightSpaces);
             EXPECT_EQ(lines_[line++], std::string(kIdLineStart) + std::to_string(city.id));
@@ -185,7 +186,9 @@ TEST_F(ReferenceTextTest, EveryBlockFollowsItsProvince) {
 TEST_F(ReferenceTextTest, MatchesTheReviewedCopy) {
     std::ifstream file(QUAVIK_TEST_DATA "/reference_text.txt", std::ios::binary);
     ASSERT_TRUE(file) << "cannot read " QUAVIK_TEST_DATA "/reference_text.txt";
-    const std::string golden{std::istreambuf_iterator<char>(file), {}};
+    // The reviewed copy is UTF-8; the program's text is UTF-8 or GBK.
+    const std::string golden =
+        testing::program_text(std::string{std::istreambuf_iterator<char>(file), {}});
     const std::vector<std::string> golden_lines = split_lines(golden);
     for (std::size_t i = 0; i < std::min(lines_.size(), golden_lines.size()); ++i) {
         ASSERT_EQ(lines_[i], golden_lines[i]) << "first difference at line " << i + 1;
@@ -202,7 +205,7 @@ TEST(ReferenceTablesTest, IdsAndNamesAreUniqueAndInRange) {
     std::size_t cities = 0;
     ASSERT_EQ(provinces().size(), 31u);
     for (const Province& province : provinces()) {
-        SCOPED_TRACE(testing::Message() << "province " << province.id);
+        SCOPED_TRACE(::testing::Message() << "province " << province.id);
         EXPECT_GT(province.id, previous_province);
         previous_province = province.id;
         EXPECT_GE(province.id, 10);
@@ -236,7 +239,7 @@ TEST(ReferenceTablesTest, CityLookupGivesTheProvinceThatListsIt) {
         {902, 90, "吉林"},     {110, 11, "北京"}, {831, 83, "重庆"},   {995, 97, "大兴安岭"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "city " << c.city);
+        SCOPED_TRACE(::testing::Message() << "city " << c.city);
         const Province* province = nullptr;
         const City* city = find_city(c.city, &province);
         ASSERT_NE(city, nullptr);
@@ -252,7 +255,7 @@ TEST(ReferenceTablesTest, CityLookupGivesTheProvinceThatListsIt) {
 
 TEST(ReferenceTablesTest, UnknownIdsFindNothing) {
     for (const int id : {0, -1, 12, 98, 100, 999, 1010}) {
-        SCOPED_TRACE(testing::Message() << "id " << id);
+        SCOPED_TRACE(::testing::Message() << "id " << id);
         EXPECT_EQ(find_province(id), nullptr);
         const Province* province = find_province(10);
         EXPECT_EQ(find_city(id, &province), nullptr);

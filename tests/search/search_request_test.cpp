@@ -187,7 +187,6 @@ TEST(ValidateSearchInput, QuotesOddInputSafelyAndShort) {
                      4),
          "“A??B”"},
         {"NUL byte", std::string("AA\0AA", 5), "“AA?AA”"},
-        {"broken UTF-8", "A\xE9\x9D", "“A??”"},
         {"long value cut after 16 characters", std::string(5000, 'Z'), "“ZZZZZZZZZZZZZZZZ…”"},
         {"long CJK value cut on a character", "靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓",
          "“靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓…”"},

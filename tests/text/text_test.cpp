@@ -1,100 +1,54 @@
-// The text primitives and the character rules of the program's encoding (UTF-8 here).
+// The text primitives, one table for both builds (see support/program_text.h); the traps of
+// each encoding are in utf8_characters_test.cpp and tests/win32.
+#include "text/text.h"
+
 #include <gtest/gtest.h>
 
-#include "text/text.h"
-#include "text/characters.h"
+#include "support/program_text.h"
 
 namespace quavik {
 namespace {
 
-TEST(CharacterLengthTest, WellFormedAndBrokenSequences) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::size_t position;
-        std::size_t expected;
-    };
-    const Case cases[] = {
-        {"ascii", "a", 0, 1},
-        {"two bytes", "é", 0, 2},
-        {"three bytes", "中", 0, 3},
-        {"four bytes", "😀", 0, 4},
-        {"after a character", "a中", 1, 3},
-        {"continuation byte alone", "\x80", 0, 1},
-        {"inside a character", "中", 1, 1},
-        {"truncated by the end", "\xE4\xB8", 0, 1},
-        {"broken by an ascii byte",
-         "\xE4"
-         "ab",
-         0, 1},
-        {"overlong two bytes", "\xC0\x80", 0, 1},
-        {"overlong three bytes", "\xE0\x80\x80", 0, 1},
-        {"surrogate", "\xED\xA0\x80", 0, 1},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 1},
-        {"byte that never leads", "\xFF", 0, 1},
-        {"at the end", "ab", 2, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(character_length(c.text, c.position), c.expected);
-    }
-}
+using testing::program_text;
 
+// Where a search starts and what it finds, written as the text before that place, so one
+// table serves both encodings. `found_after` is null where nothing is found.
 TEST(FindTextTest, FindsFromAStartOnCharacterBoundaries) {
     struct Case {
         const char* name;
-        std::string text;
-        std::string needle;
-        std::size_t start;
+        const char* text;
+        const char* needle;
+        const char* start_after;
         bool ignore_case;
-        std::size_t expected;
+        const char* found_after;
     };
     const Case cases[] = {
-        {"first", "abcabc", "bc", 0, false, 1},
-        {"from a start", "abcabc", "bc", 2, false, 4},
-        {"at the start itself", "abcabc", "bc", 4, false, 4},
-        {"absent", "abcabc", "cb", 0, false, npos},
-        {"at position 0", "abc", "a", 0, false, 0},
-        {"start past the end", "abc", "c", 3, false, npos},
-        {"start far past the end", "abc", "c", npos, false, npos},
-        {"at the very end", "abc", "c", 2, false, 2},
-        {"needle longer than the text", "ab", "abc", 0, false, npos},
-        {"empty needle", "abc", "", 0, false, npos},
-        {"empty text", "", "a", 0, false, npos},
-        {"case matters", "ABC", "b", 0, false, npos},
-        {"ignoring ascii case", "xABC", "bc", 0, true, 2},
-        {"non-ascii letters keep their case", "É", "é", 0, true, npos},
-        {"multi-byte needle", "靓号AA靓号", "靓号", 1, false, 8},
-        {"mixed needle ignoring case", "靓号ab", "号AB", 0, true, 3},
-        {"byte offsets count", "中a", "a", 0, false, 3},
-        {"start inside a character", "中a中", "中", 1, false, 4},
-        // The traps: the bytes of the needle stand in the text, but across characters.
-        {"across a boundary", "中国", "\xAD\xE5", 0, false, npos},
-        {"tail of a character", "中国", "\xB8\xAD", 0, false, npos},
-        {"head of a character", "中", "\xE4\xB8", 0, false, npos},
-        {"tail then ascii", "中a",
-         "\xAD"
-         "a",
-         0, false, npos},
-        {"ignoring case across a boundary", "中国", "\xAD\xE5", 0, true, npos},
+        {"first", "abcabc", "bc", "", false, "a"},
+        {"from a start", "abcabc", "bc", "ab", false, "abca"},
+        {"at the start itself", "abcabc", "bc", "abca", false, "abca"},
+        {"absent", "abcabc", "cb", "", false, nullptr},
+        {"at position 0", "abc", "a", "", false, ""},
+        {"start at the end", "abc", "c", "abc", false, nullptr},
+        {"at the very end", "abc", "c", "ab", false, "ab"},
+        {"needle longer than the text", "ab", "abc", "", false, nullptr},
+        {"empty needle", "abc", "", "", false, nullptr},
+        {"empty text", "", "a", "", false, nullptr},
+        {"case matters", "ABC", "b", "", false, nullptr},
+        {"ignoring ascii case", "xABC", "bc", "", true, "xA"},
+        {"non-ascii letters keep their case", "Α", "α", "", true, nullptr},
+        {"multi-byte needle", "靓号AA靓号", "靓号", "靓", false, "靓号AA"},
+        {"mixed needle ignoring case", "靓号ab", "号AB", "", true, "靓"},
+        {"byte offsets count", "中a", "a", "", false, "中"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(find_text(c.text, c.needle, c.start, c.ignore_case), c.expected);
+        const std::size_t start = program_text(c.start_after).size();
+        const std::size_t expected =
+            c.found_after != nullptr ? program_text(c.found_after).size() : npos;
+        EXPECT_EQ(find_text(program_text(c.text), program_text(c.needle), start, c.ignore_case),
+                  expected);
     }
-}
-
-TEST(FindTextTest, BrokenBytesAreCharactersOfTheirOwn) {
-    // A stray byte does not swallow the bytes after it, so text after it is still found.
-    EXPECT_EQ(find_text("\xE4"
-                        "ab",
-                        "ab"),
-              1u);
-    EXPECT_EQ(find_text("\xFF\xFE"
-                        "x",
-                        "\xFE"
-                        "x"),
-              1u);
+    EXPECT_EQ(find_text("abc", "c", npos), npos);
 }
 
 TEST(MiddleTextTest, ClipsToTheText) {
@@ -144,17 +98,18 @@ TEST(ReplaceTextTest, ReplacesLeftToRightWithoutOverlap) {
         {"empty pattern", "abc", "", "x", npos, "abc"},
         {"absent", "abc", "d", "x", npos, "abc"},
         {"multi-byte", "靓号靓号", "号", "码", npos, "靓码靓码"},
-        {"across a boundary", "中国", "\xAD\xE5", "x", npos, "中国"},
         {"case matters", "Aa", "a", "b", npos, "Ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(replace_text(c.text, c.from, c.to, c.count), c.expected);
+        EXPECT_EQ(replace_text(program_text(c.text), program_text(c.from), program_text(c.to),
+                               c.count),
+                  program_text(c.expected));
     }
 }
 
 TEST(TextPrimitivesTest, BytesSpacesAndZeroBytes) {
-    EXPECT_EQ(text_bytes_length("靓号AB"), 8u);
+    EXPECT_EQ(text_bytes_length(program_text("靓号AB")), program_text("靓号").size() + 2);
     EXPECT_EQ(text_bytes_length(""), 0u);
     EXPECT_EQ(spaces_text(4), "    ");
     EXPECT_EQ(spaces_text(0), "");
@@ -162,6 +117,20 @@ TEST(TextPrimitivesTest, BytesSpacesAndZeroBytes) {
     EXPECT_EQ(bytes_to_text(std::string("ab\0cd", 5)), "ab");
     EXPECT_EQ(bytes_to_text(std::string("\0ab", 3)), "");
     EXPECT_EQ(bytes_to_text("abc"), "abc");
+}
+
+TEST(AsciiHelpers, TrimFoldAndCompareAsciiOnly) {
+    EXPECT_EQ(trim_spaces(" \t\r\nab c\n"), "ab c");
+    EXPECT_EQ(trim_spaces("\f a \f"), "\f a \f");
+    EXPECT_EQ(trim_spaces("\f a \f", kHtmlSpaces), "a");
+    EXPECT_EQ(trim_spaces("  "), "");
+    EXPECT_EQ(lower_ascii("GBK-Ä"), "gbk-Ä");
+    EXPECT_TRUE(equals_ignoring_case("Charset", "cHARSET"));
+    EXPECT_FALSE(equals_ignoring_case("charset", "charse"));
+    EXPECT_TRUE(starts_with_ignoring_case("HTTPS://x", "https://"));
+    EXPECT_FALSE(starts_with_ignoring_case("http", "https://"));
+    EXPECT_TRUE(all_decimal_digits("0123456789"));
+    EXPECT_FALSE(all_decimal_digits("12a"));
 }
 
 }  // namespace

@@ -1,17 +1,11 @@
 // The program's texts in GBK, where cases written for the UTF-8 build count bytes or take the
-// literals for UTF-8: the reference text against its reviewed (UTF-8) copy, update pages in
-// other code pages, the cut of a long description, and how refused input is quoted.
+// literals for UTF-8: update pages in other code pages and the cut of a long description.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <variant>
 
 #include "code_page_api.h"
 #include "text/code_page.h"
-#include "reference/reference_text.h"
-#include "search/search_request.h"
 #include "update/update_check.h"
 #include "update/update_page.h"
 
@@ -20,23 +14,6 @@ namespace {
 
 std::string to_code_page(std::string_view program_text, UINT code_page) {
     return convert_code_page(program_text, kProgramCodePage, code_page).value_or("");
-}
-
-TEST(GbkReferenceText, MatchesTheReviewedCopy) {
-    std::ifstream file(QUAVIK_TEST_DATA "/reference_text.txt", std::ios::binary);
-    ASSERT_TRUE(file) << "cannot read " QUAVIK_TEST_DATA "/reference_text.txt";
-    const std::string golden_utf8{std::istreambuf_iterator<char>(file), {}};
-    const std::optional<std::string> golden =
-        convert_code_page(golden_utf8, kCodePageUtf8, kProgramCodePage);
-    ASSERT_TRUE(golden.has_value()) << "the reviewed copy has a character GBK cannot write";
-    const std::string text = build_reference_text();
-    EXPECT_EQ(text.size(), golden->size());
-    std::size_t first_difference = 0;
-    while (first_difference < std::min(text.size(), golden->size()) &&
-           text[first_difference] == (*golden)[first_difference]) {
-        ++first_difference;
-    }
-    EXPECT_EQ(text, *golden) << "first difference at byte " << first_difference;
 }
 
 TEST(GbkUpdatePage, ConvertsEveryDeclaredCodePageToProgramText) {
@@ -99,32 +76,6 @@ TEST(GbkUpdateTexts, LongDescriptionIsCutBetweenDoubleByteCharacters) {
     EXPECT_EQ(update_offer_text("2.0", over_limit), "发现新版本：2.0\r\n\r\n" +
                                                         over_limit.substr(0, kMaxExplainShown - 1) +
                                                         "……\r\n\r\n是否下载更新？");
-}
-
-TEST(GbkSearchInput, QuotesOddInputSafelyAndShort) {
-    struct Row {
-        const char* name;
-        std::string pattern;
-        std::string_view quoted;
-    };
-    const Row rows[] = {
-        {"NUL byte", std::string("AA\0AA", 5), "“AA?AA”"},
-        {"lead byte at the end", "A\x81", "“A?”"},
-        {"lead byte before a digit",
-         "A\x81"
-         "1",
-         "“A?1”"},
-        {"long CJK value cut on a character", "靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓",
-         "“靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓靓…”"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const SearchInputCheck check = validate_search_input("10", "101", row.pattern);
-        const auto* refusal = std::get_if<SearchRefusal>(&check);
-        ASSERT_NE(refusal, nullptr);
-        EXPECT_EQ(refusal->field, SearchField::Pattern);
-        EXPECT_NE(refusal->message.find(row.quoted), std::string::npos) << refusal->message;
-    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The character rules of the ANSI code page (GBK under a Chinese locale) and the text
-// primitives over them: a match never starts or ends inside a double-byte character, and GBK
-// trail bytes can be ASCII letters and brackets.
+// The character rules of GBK and the traps of a search in it: a match never starts or ends
+// inside a double-byte character, and GBK trail bytes can be ASCII letters and brackets. The
+// rows both encodings share are in tests/text/text_test.cpp.
 #include <gtest/gtest.h>
 
 #include "code_page_api.h"
@@ -56,9 +56,6 @@ TEST(GbkFindText, MatchesOnlyOnCharacterBoundaries) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {"multi-byte needle", "靓号AA靓号", "靓号", 1, false, 6},
-        {"mixed needle ignoring case", "靓号ab", "号AB", 0, true, 2},
-        {"byte offsets count", "中a", "a", 0, false, 2},
         {"start inside a character", "中a中", "中", 1, false, 3},
         // The traps: the needle's bytes stand in the text, but across characters.
         {"letter as a trail byte", "\xB0tazep", "tazep", 0, false, npos},
@@ -87,8 +84,6 @@ TEST(GbkReplaceText, ReplacesWholeCharactersOnly) {
         std::string expected;
     };
     const Case cases[] = {
-        {"double-byte pattern", "靓号靓号", "号", "码", "靓码靓码"},
-        {"written name of the double quote", "a#引号b#引号", "#引号", "\"", "a\"b\""},
         {"letter as a trail byte", "\xB0tt", "t", "x", "\xB0tx"},
         {"across a boundary", "中国", "\xD0\xB9", "x", "中国"},
     };

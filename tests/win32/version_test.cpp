@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/pe_builder.h"
+#include "support/temp_dir.h"
 #include "platform/version_info.h"
 #include "support/version_members.h"
 #include "text/code_page.h"
@@ -40,53 +41,26 @@ std::string language_name(DWORD language) {
 }
 
 using testing::MemberExpectation;
+using testing::TempDir;
 using testing::kMembers;
 
-// A directory of its own in the temporary directory, removed with its files.
-class TempDir {
-  public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("quavik-version-" + std::to_string(GetCurrentProcessId()));
-        std::filesystem::create_directories(path_);
+// A copy of this test program whose only resource is the version resource of `layout`,
+// written by the system (UpdateResource), so the image is one the system itself made.
+std::string with_version(const TempDir& dir, std::string_view name, const VersionSpec& layout) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::filesystem::path file = dir.path() / name;
+    std::filesystem::copy_file(self, file, std::filesystem::copy_options::overwrite_existing);
+    Bytes resource = build_version_resource(layout);
+    HANDLE update = BeginUpdateResourceA(file.string().c_str(), TRUE);
+    EXPECT_NE(update, nullptr) << "cannot update " << file;
+    if (update != nullptr) {
+        EXPECT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(1), 0x0804,
+                                    resource.data(), static_cast<DWORD>(resource.size())));
+        EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
     }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string write(std::string_view name, const Bytes& bytes) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(stream.good()) << "cannot write " << file;
-        return file.string();
-    }
-
-    // A copy of this test program whose only resource is the version resource of `layout`,
-    // written by the system (UpdateResource), so the image is one the system itself made.
-    std::string with_version(std::string_view name, const VersionSpec& layout) const {
-        char self[MAX_PATH] = {};
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        const std::filesystem::path file = path_ / name;
-        std::filesystem::copy_file(self, file, std::filesystem::copy_options::overwrite_existing);
-        Bytes resource = build_version_resource(layout);
-        HANDLE update = BeginUpdateResourceA(file.string().c_str(), TRUE);
-        EXPECT_NE(update, nullptr) << "cannot update " << file;
-        if (update != nullptr) {
-            EXPECT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(1), 0x0804,
-                                        resource.data(), static_cast<DWORD>(resource.size())));
-            EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
-        }
-        return file.string();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+    return file.string();
+}
 
 class Win32VersionTest : public ::testing::Test {
   protected:
@@ -153,7 +127,7 @@ TEST_F(Win32VersionTest, OwnExecutableCarriesTheFixedPartAndTheTranslation) {
 }
 
 TEST_F(Win32VersionTest, FillsEveryMemberFromAVersionResource) {
-    const std::string file = dir_.with_version("typical.exe", typical_version_spec());
+    const std::string file = with_version(dir_, "typical.exe", typical_version_spec());
     FileVersionInfo record;
     ASSERT_TRUE(read_file_version_info(file.c_str(), record));
     EXPECT_EQ(member_text(record.FileVersion), "1.2.3.4");
@@ -174,7 +148,7 @@ TEST_F(Win32VersionTest, WithoutTranslationTheUsEnglishTableIsRead) {
     VersionSpec layout;
     layout.tables = {{"040904E4", {{"FileVersion", "9.8.7.6"}, {"ProductName", "Other"}}},
                      {"080404B0", {{"FileVersion", "1.1.1.1"}}}};
-    const std::string file = dir_.with_version("untranslated.exe", layout);
+    const std::string file = with_version(dir_, "untranslated.exe", layout);
     FileVersionInfo record;
     ASSERT_TRUE(read_file_version_info(file.c_str(), record));
     EXPECT_EQ(member_text(record.FileVersion), "9.8.7.6");

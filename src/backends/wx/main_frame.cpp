@@ -333,7 +333,12 @@ void trace_first_paint(wxWindow* picture_label) {
 }  // namespace
 
 void MainFrame::show_and_activate() {
-    trace_first_paint(unit("标签5"));
+    // The picture is the last thing a label paints: the first complete paint includes it.
+    for (const LabelRow& row : definition_.labels) {
+        if (row.picture) {
+            trace_first_paint(unit(row.name));
+        }
+    }
     Show();
     Raise();
     if (!focus_order_.empty()) {

@@ -1,4 +1,6 @@
-// A file's version strings through the system's version-resource functions.
+// A file's version strings through the system's version-resource functions. Both system
+// backends compile this file: version_api.h is theirs (version.dll's declarations on Windows,
+// our own reader with the same argument lists on POSIX).
 #include "platform/version_strings.h"
 
 #include "version_api.h"
