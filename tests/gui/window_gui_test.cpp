@@ -5,8 +5,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <optional>
 
@@ -21,16 +21,18 @@ struct FrameExtents {
     long left, right, top, bottom;
 };
 
-GdkAtom frame_extents_atom() { return gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"); }
+GdkAtom frame_extents_atom() {
+    return gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
+}
 
 std::optional<FrameExtents> read_frame_extents(GdkWindow* window) {
     GdkAtom type = nullptr;
     gint format = 0;
     gint length = 0;
     guchar* data = nullptr;
-    const bool got = gdk_property_get(window, frame_extents_atom(),
-                                      gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE,
-                                      &type, &format, &length, &data);
+    const bool got =
+        gdk_property_get(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 0,
+                         4 * 4, FALSE, &type, &format, &length, &data);
     std::optional<FrameExtents> extents;
     // Items of format 32 arrive as longs.
     if (got && format == 32 && length == static_cast<gint>(4 * sizeof(long))) {
@@ -44,8 +46,8 @@ std::optional<FrameExtents> read_frame_extents(GdkWindow* window) {
 // Stands in for the window manager: says the frame has these extents now.
 void write_frame_extents(GdkWindow* window, const FrameExtents& extents) {
     const long items[4] = {extents.left, extents.right, extents.top, extents.bottom};
-    gdk_property_change(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"),
-                        32, GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(items), 4);
+    gdk_property_change(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 32,
+                        GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(items), 4);
     gdk_display_flush(gdk_window_get_display(window));
 }
 
@@ -115,8 +117,7 @@ TEST_F(WindowGuiTest, ReferenceBoxShowsTheWholeTextReadOnlyFromTheStart) {
 }
 
 TEST_F(WindowGuiTest, MultiLineBoxesShowTheirVerticalScrollBarBesideTheText) {
-    const WindowDefinition& definition =
-        window.program().frame.definitions->start_window;
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
     int multi_line_boxes = 0;
     for (const EditRow& edit : definition.edits) {
         SCOPED_TRACE(std::string(edit.name));
@@ -150,8 +151,7 @@ TEST_F(WindowGuiTest, MultiLineBoxesShowTheirVerticalScrollBarBesideTheText) {
 }
 
 TEST_F(WindowGuiTest, OuterSizeHoldsWhateverFrameExtentsArriveAfterTheWindowIsShown) {
-    const WindowDefinition& definition =
-        window.program().frame.definitions->start_window;
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
     const wxSize outer(definition.outer_width, definition.outer_height);
     const auto client_within = [&](const FrameExtents& extents) {
         return wxSize(outer.x - static_cast<int>(extents.left + extents.right),
@@ -161,9 +161,8 @@ TEST_F(WindowGuiTest, OuterSizeHoldsWhateverFrameExtentsArriveAfterTheWindowIsSh
     ASSERT_NE(gdk_window, nullptr);
     const std::optional<FrameExtents> own = read_frame_extents(gdk_window);
     ASSERT_TRUE(own) << "the window manager reports no frame extents";
-    ASSERT_TRUE(wait_for([&] {
-        return frame.GetSize() == outer && frame.GetClientSize() == client_within(*own);
-    }));
+    ASSERT_TRUE(wait_for(
+        [&] { return frame.GetSize() == outer && frame.GetClientSize() == client_within(*own); }));
 
     // Each row differs from the one before, so the toolkit has to take in every change.
     const struct {
@@ -181,7 +180,8 @@ TEST_F(WindowGuiTest, OuterSizeHoldsWhateverFrameExtentsArriveAfterTheWindowIsSh
         const wxSize client = client_within(row.extents);
         EXPECT_TRUE(wait_for([&] {
             return frame.GetSize() == outer && frame.GetClientSize() == client;
-        })) << "outer " << frame.GetSize().x << "x" << frame.GetSize().y << ", client "
+        })) << "outer "
+            << frame.GetSize().x << "x" << frame.GetSize().y << ", client "
             << frame.GetClientSize().x << "x" << frame.GetClientSize().y << ", expected client "
             << client.x << "x" << client.y;
     }
