@@ -10,6 +10,8 @@ Pictures:
     icon.png     32 x 32 RGBA: the program's icon, a sly smiley
     icon.ico     the same 32 x 32 image as a Windows icon (32-bit BGRA with alpha)
     quavik.png   128 x 128 RGBA: the same smiley for desktop menus
+    icons/quavik-N.png  N x N RGBA, N = 16, 24, 48, 64, 256: the same smiley for the other
+                 sizes of the desktop's icon theme (32 and 128 are icon.png and quavik.png)
 
 Standard library only. Every shape is scan-converted into a supersampled grid of palette
 indices (opaque colours, painted back to front), and each output pixel is the average of
@@ -489,6 +491,10 @@ def main():
         "icon.ico": ico_bytes(icon),
         "quavik.png": png_bytes(draw_smiley(128, 8)),
     }
+    # Each size is drawn from the shapes, not scaled from another picture; every size gets at
+    # least 512 samples a side, as icon.png does.
+    for size, samples in [(16, 32), (24, 32), (48, 16), (64, 16), (256, 4)]:
+        files[f"icons/quavik-{size}.png"] = png_bytes(draw_smiley(size, samples))
     status = 0
     for name, data in files.items():
         path = os.path.join(args.out, name)
@@ -502,6 +508,7 @@ def main():
                 print(f"{path}: differs from the drawing", file=sys.stderr)
                 status = 1
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
             print(f"{path}: {len(data)} bytes")

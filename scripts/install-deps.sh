@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, skipping those already present.
-# Usage: scripts/install-deps.sh [build|test|fuzz|format|win32]...   (default: build test)
+# Usage: scripts/install-deps.sh [build|test|package|fuzz|format|win32]...   (default: build test)
 set -euo pipefail
 
 build_packages=(
@@ -15,6 +15,9 @@ test_packages=(
   xvfb xauth openbox x11-utils xdotool imagemagick
   curl
 )
+# The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (CPack finds the ELF files with
+# it), and the checkers of the package, its metadata and its desktop entry.
+package_packages=(dpkg-dev file lintian appstream desktop-file-utils)
 fuzz_packages=(clang libclang-rt-14-dev)
 format_packages=(clang-format git)
 # The Windows build: the i686 MinGW-w64 cross toolchain, GoogleTest's sources (built with it),
@@ -41,6 +44,7 @@ for group in "${groups[@]}"; do
   case "$group" in
     build) wanted+=("${build_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
+    package) wanted+=("${package_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
     format) wanted+=("${format_packages[@]}") ;;
     win32)

@@ -1,8 +1,10 @@
 // quavik: the program's entry. Sets up the platform, then hands over to the frame.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
+#include "frame/command_line.h"
+#include "frame/endpoints.h"
 #include "frame/frame.h"
 #include "backends/curl/curl_http.h"
 #include "backends/wx/wx_gui.h"
@@ -12,12 +14,19 @@ namespace {
 // The program's own file, for its version record.
 constexpr const char* kOwnExecutable = "/proc/self/exe";
 
+constexpr quavik::SettingsFileNames kSettingsFiles{
+    "$XDG_CONFIG_HOME/quavik/quavik.conf (~/.config/quavik/quavik.conf by default)",
+    QUAVIK_SYSTEM_SETTINGS,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace quavik;
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        return print_own_version(kOwnExecutable);
+    // Answered before the toolkit starts, so they need no display.
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.action != CommandLineAction::open_window) {
+        return answer_command_line(command, kOwnExecutable, kSettingsFiles);
     }
 
     // The facilities live as long as the process: worker threads that are still fetching when
@@ -38,5 +47,9 @@ int main(int argc, char** argv) {
 
     Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
     program.executable_path = kOwnExecutable;
+    if (auto user = xdg_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
+        program.settings_files.push_back(std::move(*user));
+    }
+    program.settings_files.emplace_back(QUAVIK_SYSTEM_SETTINGS);
     return run_program(program);
 }

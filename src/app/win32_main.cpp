@@ -1,8 +1,8 @@
 // quavik.exe: the program's entry on Windows. Sets up the platform, then hands over to the frame.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "frame/command_line.h"
 #include "frame/frame.h"
 #include "backends/win32/win32_gui.h"
 #include "backends/win32/winhttp_client.h"
@@ -29,17 +29,30 @@ std::string own_executable() {
     }
 }
 
-// A GUI program has no console of its own. Its standard output is used as it is when the
-// caller redirected it (a pipe or a file); otherwise the console of the caller, if any, is
-// borrowed, so `quavik.exe --version` prints where it was typed.
+constexpr quavik::SettingsFileNames kSettingsFiles{
+    "%APPDATA%\\Quavik\\quavik.ini",
+    "quavik.ini beside quavik.exe",
+};
+
+bool redirected(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// A GUI program has no console of its own. Its standard output and error are used as they are
+// when the caller redirected them (a pipe or a file); the others go to the console of the
+// caller, if any, so `quavik.exe --version` prints where it was typed.
 void use_callers_output() {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (output != nullptr && output != INVALID_HANDLE_VALUE &&
-        GetFileType(output) != FILE_TYPE_UNKNOWN) {
+    const bool output = redirected(STD_OUTPUT_HANDLE);
+    const bool error = redirected(STD_ERROR_HANDLE);
+    if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
         return;
     }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!output) {
         std::freopen("CONOUT$", "w", stdout);
+    }
+    if (!error) {
         std::freopen("CONOUT$", "w", stderr);
     }
 }
@@ -54,9 +67,10 @@ void report_fatal_error(std::string_view message) {
 int main(int argc, char** argv) {
     using namespace quavik;
     const std::string executable = own_executable();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.action != CommandLineAction::open_window) {
         use_callers_output();
-        return print_own_version(executable.c_str());
+        return answer_command_line(command, executable.c_str(), kSettingsFiles);
     }
 
     // The facilities live as long as the process: worker threads that are still fetching when
@@ -65,7 +79,7 @@ int main(int argc, char** argv) {
     auto* gui = new win32::Win32Gui(instance);
     if (!gui->ok()) {
         report_fatal_error("无法初始化窗口系统");
-        return -1;
+        return kExitFatal;
     }
     auto* http = new win32::WinHttpClient();
     auto* message_box = new win32::Win32MessageBoxes(*gui);

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "text/code_page.h"
 #include "text/text.h"
 
 namespace quavik {
@@ -106,14 +109,42 @@ std::string quote_host_value(std::string_view value) {
     return quoted;
 }
 
-std::string endpoint_host(std::string_view compiled_in, std::string_view variable) {
-    std::string warning;
-    std::string host =
-        resolve_endpoint_host(compiled_in, std::getenv(std::string(variable).c_str()), &warning);
-    if (!warning.empty()) {
-        std::fprintf(stderr, "quavik: %s\n", warning.c_str());
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kCommentStarts = "#;";
+
+// The environment's value if it is set and valid; a refused one is told on standard error,
+// and the next source stands in.
+std::optional<std::string> environment_host(const char* value, std::string_view variable) {
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
     }
-    return host;
+    const std::string_view problem = endpoint_host_problem(value);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "quavik: ignoring %.*s=\"%s\": %.*s\n",
+                     static_cast<int>(variable.size()), variable.data(),
+                     quote_host_value(value).c_str(), static_cast<int>(problem.size()),
+                     problem.data());
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// A line without a comment that follows its value after a space.
+std::string_view without_comment(std::string_view line) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (kCommentStarts.find(line[i]) != std::string_view::npos &&
+            (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+std::string file_label(const std::filesystem::path& path) {
+    // As the system writes it; bytes the program's encoding cannot hold become '?' when shown.
+    const std::u8string name = path.u8string();
+    const std::string utf8(name.begin(), name.end());
+    return convert_code_page(utf8, kCodePageUtf8, kProgramCodePage).value_or(utf8);
 }
 
 }  // namespace
@@ -138,9 +169,141 @@ std::string resolve_endpoint_host(std::string_view compiled_in, const char* env_
     return std::string(compiled_in);
 }
 
-Endpoints configured_endpoints() {
-    return {endpoint_host(kSearchHost, kSearchHostVariable),
-            endpoint_host(kUpdateServiceHost, kUpdateHostVariable)};
+SettingsValues parse_settings(std::string_view text, std::string_view file,
+                              std::vector<SettingsNotice>& notices) {
+    SettingsValues values;
+    const auto notice = [&](std::size_t line, std::string reason) {
+        notices.push_back({std::string(file), line, std::move(reason)});
+    };
+    if (text.starts_with(kUtf8Bom)) {
+        text.remove_prefix(kUtf8Bom.size());
+    }
+    if (!convert_code_page(text, kCodePageUtf8, kCodePageUtf8)) {
+        notice(0, "the file is not UTF-8 text");
+        return values;
+    }
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        const std::string_view line = trim_spaces(without_comment(raw));
+        if (line.empty() || kCommentStarts.find(line.front()) != std::string_view::npos) {
+            continue;
+        }
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                notice(number, "a section name needs its closing ']'");
+            }
+            continue;  // sections only group the keys
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            notice(number, "not a \"key = value\" line");
+            continue;
+        }
+        const std::string_view key = trim_spaces(line.substr(0, equals));
+        const std::string_view value = trim_spaces(line.substr(equals + 1));
+        std::optional<std::string>* slot = key == kSearchHostKey   ? &values.search_host
+                                           : key == kUpdateHostKey ? &values.update_host
+                                                                   : nullptr;
+        if (slot == nullptr) {
+            notice(number, "unknown key \"" + quote_host_value(key) + "\"");
+            continue;
+        }
+        if (slot->has_value()) {
+            notice(number, std::string(key) + " is set again; the first value stands");
+            continue;
+        }
+        const std::string_view problem = endpoint_host_problem(value);
+        if (!problem.empty()) {
+            notice(number, "\"" + quote_host_value(value) + "\": " + std::string(problem));
+            continue;
+        }
+        *slot = std::string(value);
+    }
+    return values;
+}
+
+SettingsValues read_settings_file(const std::filesystem::path& path,
+                                  std::vector<SettingsNotice>& notices) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return {};
+    }
+    const std::string label = file_label(path);
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        notices.push_back({label, 0, "the file cannot be read"});
+        return {};
+    }
+    if (size > kMaxSettingsFileBytes) {
+        notices.push_back({label, 0, "the file is larger than 64 KiB"});
+        return {};
+    }
+    std::ifstream stream(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(stream), {}};
+    if (!stream && !stream.eof()) {
+        notices.push_back({label, 0, "the file cannot be read"});
+        return {};
+    }
+    return parse_settings(text, label, notices);
+}
+
+std::optional<std::filesystem::path> xdg_settings_file(const char* xdg_config_home,
+                                                       const char* home) {
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
+        return std::filesystem::path(xdg_config_home) / "quavik" / "quavik.conf";
+    }
+    if (home != nullptr && home[0] != '\0') {
+        return std::filesystem::path(home) / ".config" / "quavik" / "quavik.conf";
+    }
+    return std::nullopt;
+}
+
+Endpoints resolve_endpoints(const char* search_env, const char* update_env,
+                            const std::vector<std::filesystem::path>& settings_files,
+                            std::vector<SettingsNotice>& notices) {
+    std::optional<std::string> search_host = environment_host(search_env, kSearchHostVariable);
+    std::optional<std::string> update_host = environment_host(update_env, kUpdateHostVariable);
+    // Every file is read, so that what is wrong in any of them is told, not only in the ones
+    // that decided a host.
+    for (const std::filesystem::path& file : settings_files) {
+        SettingsValues values = read_settings_file(file, notices);
+        if (!search_host) {
+            search_host = std::move(values.search_host);
+        }
+        if (!update_host) {
+            update_host = std::move(values.update_host);
+        }
+    }
+    return {search_host.value_or(std::string(kSearchHost)),
+            update_host.value_or(std::string(kUpdateServiceHost))};
+}
+
+Endpoints configured_endpoints(const std::vector<std::filesystem::path>& settings_files,
+                               std::vector<SettingsNotice>& notices) {
+    return resolve_endpoints(std::getenv(std::string(kSearchHostVariable).c_str()),
+                             std::getenv(std::string(kUpdateHostVariable).c_str()),
+                             settings_files, notices);
+}
+
+std::string settings_notice_text(const std::vector<SettingsNotice>& notices) {
+    if (notices.empty()) {
+        return {};
+    }
+    std::string text = "设置文件中有内容没有采用，程序使用了其他来源的设置：";
+    for (const SettingsNotice& notice : notices) {
+        text += "\r\n\r\n" + quote_for_display(notice.file, 200);
+        if (notice.line > 0) {
+            text += " 第 " + std::to_string(notice.line) + " 行";
+        }
+        text += "：" + notice.reason;
+    }
+    return text;
 }
 
 }  // namespace quavik

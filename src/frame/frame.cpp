@@ -1,6 +1,7 @@
 #include "frame/frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +32,7 @@ int program_entry(Program& program) {
     startup_routine_1(program);
     startup_routine_2(program);
     load_start_window(program, kStartWindowName);
+    tell_settings_notice(program);
     run_event_loop(program);
     return 0;
 }
@@ -73,6 +75,17 @@ void load_start_window(Program& program, std::string_view window_name) {
     }
 }
 
+void tell_settings_notice(Program& program) {
+    if (program.settings_notice.empty() || program.window == nullptr ||
+        !program.window->exists()) {
+        return;
+    }
+    std::fprintf(stderr, "quavik: %s\n", program.settings_notice.c_str());
+    program.facilities.message_box.show_message_box(program.settings_notice, "提示：",
+                                                    mb::kOk | mb::kIconWarning);
+    program.settings_notice.clear();
+}
+
 void run_event_loop(Program& program) {
     program.frame.event_loop_running = true;
     if (!program.facilities.gui.any_window_exists()) {
@@ -106,9 +119,11 @@ void release_program_globals() {
 }
 
 void startup_routine_1(Program& program) {
-    // Where the two web endpoints are: the compiled-in hosts unless the environment says
-    // otherwise.
-    program.endpoints = configured_endpoints();
+    // Where the two web endpoints are: the environment, the settings files, the compiled-in
+    // hosts, first found wins.
+    std::vector<SettingsNotice> notices;
+    program.endpoints = configured_endpoints(program.settings_files, notices);
+    program.settings_notice = settings_notice_text(notices);
 }
 
 void startup_routine_2(Program&) {

@@ -19,6 +19,10 @@ void register_exit_routine(FrameState& frame, ExitRoutine routine);
 // A missing definition or a window that cannot be built is a fatal error.
 void load_start_window(Program& program, std::string_view window_name);
 
+// Shows, once, what the settings files could not give (the window is up, so the box has a
+// place to stand); standard error has it too.
+void tell_settings_notice(Program& program);
+
 // Sets the event-loop-running flag; pumps messages while a program window exists.
 void run_event_loop(Program& program);
 

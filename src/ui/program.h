@@ -1,6 +1,7 @@
 #pragma once
 // What the program's routines have at hand: the platform facilities, the frame's state, the
 // start window and the program's settings.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ struct Program {
     FrameState frame;
     Window* window = nullptr;      // the start window, from load_start_window on
     std::string executable_path;   // the program's own file, for its version record
+    // Where the endpoint hosts may be set, the user's file first (the app names them).
+    std::vector<std::filesystem::path> settings_files;
     Endpoints endpoints;
+    std::string settings_notice;  // what the settings files could not give, told once
     bool update_check_running = false;
 };
 

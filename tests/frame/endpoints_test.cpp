@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "search/search_request.h"
+#include "support/temp_dir.h"
 #include "update/update_page.h"
 
 namespace quavik {
@@ -74,6 +76,121 @@ TEST(ResolveEndpointHost, WarningShowsNoControlCharactersAndIsCut) {
     EXPECT_EQ(warning.find('\x1b'), std::string::npos);
     EXPECT_NE(warning.find("bad?[2Jhost/"), std::string::npos) << warning;
     EXPECT_LT(warning.size(), 300u);
+}
+
+TEST(ParseSettings, TakesTheTwoHostKeysAndSkipsEveryOtherLineWithANotice) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* search_host;  // null: not given
+        const char* update_host;
+        std::vector<std::size_t> noticed_lines;  // 0: the whole file
+    };
+    const Case cases[] = {
+        {"both keys", "search_host = a.example\nupdate_host=127.0.0.1:8080\n", "a.example",
+         "127.0.0.1:8080", {}},
+        {"comments, blank lines, a section, CR LF",
+         "# hosts\r\n; more\r\n\r\n[quavik]\r\nsearch_host = a.example  # ours\r\n", "a.example",
+         nullptr, {}},
+        {"byte-order mark", "\xEF\xBB\xBFupdate_host = [::1]:9", nullptr, "[::1]:9", {}},
+        {"no line end at the end", "search_host=a", "a", nullptr, {}},
+        {"bad value skipped", "search_host = h/evil\nupdate_host = u\n", nullptr, "u", {1}},
+        {"port out of range", "update_host = u:70000", nullptr, nullptr, {1}},
+        {"unknown key", "search = a\nsearch_host = b", "b", nullptr, {1}},
+        {"no equals sign", "\nsearch_host\n", nullptr, nullptr, {2}},
+        {"repeated key: the first stands", "search_host = a\nsearch_host = b", "a", nullptr, {2}},
+        {"unclosed section", "[quavik\nsearch_host = a", "a", nullptr, {1}},
+        {"not UTF-8", "search_host = a\n\xFF\xFE", nullptr, nullptr, {0}},
+        {"empty value", "search_host =", nullptr, nullptr, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SettingsNotice> notices;
+        const SettingsValues values = parse_settings(c.text, "quavik.conf", notices);
+        EXPECT_EQ(values.search_host.value_or("(none)"),
+                  c.search_host != nullptr ? c.search_host : "(none)");
+        EXPECT_EQ(values.update_host.value_or("(none)"),
+                  c.update_host != nullptr ? c.update_host : "(none)");
+        std::vector<std::size_t> lines;
+        for (const SettingsNotice& notice : notices) {
+            EXPECT_EQ(notice.file, "quavik.conf");
+            EXPECT_FALSE(notice.reason.empty());
+            lines.push_back(notice.line);
+        }
+        EXPECT_EQ(lines, c.noticed_lines);
+    }
+}
+
+TEST(ResolveEndpoints, FirstValidSourceWinsForEachHost) {
+    const testing::TempDir dir;
+    const std::filesystem::path user = dir.write_text("user.conf", "search_host = user.example\n");
+    const std::filesystem::path system =
+        dir.write_text("system.conf", "search_host = system.example\nupdate_host = sys:81\n");
+    const std::filesystem::path bad =
+        dir.write_text("bad.conf", "search_host = bad host\nupdate_host = bad.example:0\n");
+    const std::filesystem::path missing = dir.path() / "missing.conf";
+    struct Case {
+        const char* name;
+        const char* search_env;
+        const char* update_env;
+        std::vector<std::filesystem::path> files;
+        Endpoints expected;
+        std::size_t notices;
+    };
+    const Case cases[] = {
+        {"nothing set: compiled in", nullptr, nullptr, {}, {std::string(kSearchHost),
+                                                           std::string(kUpdateServiceHost)}, 0},
+        {"environment before files", "env.example", nullptr, {user, system},
+         {"env.example", "sys:81"}, 0},
+        {"user's file before the system's", nullptr, nullptr, {user, system},
+         {"user.example", "sys:81"}, 0},
+        {"a refused environment value: the files stand in", "bad/value", "", {user},
+         {"user.example", std::string(kUpdateServiceHost)}, 0},
+        {"bad lines: the next file stands in", nullptr, nullptr, {bad, system},
+         {"system.example", "sys:81"}, 2},
+        {"a missing file says nothing", nullptr, nullptr, {missing, system},
+         {"system.example", "sys:81"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SettingsNotice> notices;
+        const Endpoints endpoints = resolve_endpoints(c.search_env, c.update_env, c.files, notices);
+        EXPECT_EQ(endpoints.search_host, c.expected.search_host);
+        EXPECT_EQ(endpoints.update_host, c.expected.update_host);
+        EXPECT_EQ(notices.size(), c.notices);
+    }
+}
+
+TEST(ReadSettingsFile, ATooLargeFileIsNotReadAndSaysSo) {
+    const testing::TempDir dir;
+    const std::filesystem::path big =
+        dir.write_text("big.conf", "search_host = a\n" + std::string(kMaxSettingsFileBytes, '#'));
+    std::vector<SettingsNotice> notices;
+    EXPECT_FALSE(read_settings_file(big, notices).search_host.has_value());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].line, 0u);
+    EXPECT_NE(notices[0].file.find("big.conf"), std::string::npos);
+}
+
+TEST(SettingsNoticeText, NamesEachFileAndLineOnce) {
+    EXPECT_EQ(settings_notice_text({}), "");
+    const std::string text = settings_notice_text(
+        {{"/home/u/.config/quavik/quavik.conf", 3, "unknown key \"x\""},
+         {"/etc/quavik/quavik.conf", 0, "the file is not UTF-8 text"}});
+    EXPECT_NE(text.find("/home/u/.config/quavik/quavik.conf 第 3 行：unknown key \"x\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("/etc/quavik/quavik.conf：the file is not UTF-8 text"), std::string::npos)
+        << text;
+}
+
+TEST(XdgSettingsFile, FollowsTheBaseDirectoryRules) {
+    EXPECT_EQ(xdg_settings_file("/x/cfg", "/home/u"), std::filesystem::path("/x/cfg/quavik/quavik.conf"));
+    EXPECT_EQ(xdg_settings_file("relative", "/home/u"),
+              std::filesystem::path("/home/u/.config/quavik/quavik.conf"));
+    EXPECT_EQ(xdg_settings_file(nullptr, "/home/u"),
+              std::filesystem::path("/home/u/.config/quavik/quavik.conf"));
+    EXPECT_EQ(xdg_settings_file(nullptr, nullptr), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "backends/fake/fake_platform.h"
+#include "support/temp_dir.h"
 
 namespace quavik {
 namespace {
@@ -47,6 +48,24 @@ TEST_F(FrameFixture, StartsBuildsRunsAndShutsDownInOrder) {
     };
     EXPECT_EQ(platform.gui.log, expected);
     EXPECT_EQ(program_version_info, nullptr) << "release_program_globals did not run";
+}
+
+TEST_F(FrameFixture, IgnoredSettingsLinesAreToldOnceWhenTheWindowIsUp) {
+    const testing::TempDir dir;
+    program.settings_files = {dir.write_text("quavik.conf", "search_host = a b\nsearch_host = ok\n")};
+    bool shown_when_told = false;
+    platform.gui.loop_steps.push_back([&] { platform.gui.window()->close(); });
+    platform.gui.on_built = [&](FakeWindow& window) {
+        platform.message_box.on_show = [&] { shown_when_told = window.shown(); };
+    };
+
+    EXPECT_EQ(run_program(program), 0);
+
+    ASSERT_EQ(platform.message_box.shown.size(), 1u);
+    EXPECT_TRUE(shown_when_told) << "the box came before the window";
+    EXPECT_NE(platform.message_box.shown[0].text.find("quavik.conf 第 1 行"), std::string::npos)
+        << platform.message_box.shown[0].text;
+    EXPECT_EQ(program.endpoints.search_host, "ok") << "the next valid line stands in";
 }
 
 TEST_F(FrameFixture, CreatedEventRunsOnceWhileTheWindowIsStillHidden) {

@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The log exists before the service starts writing it: the loop below reads it at once.
+: >"$work/service.log"
 "$service" --port 0 >"$work/service.log" 2>&1 &
 pids+=($!)
 port=""

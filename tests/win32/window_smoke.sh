@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program under Wine on an X display, looked at from outside:
 #   - `quavik.exe --version` prints its own version resource, in GBK;
+#   - `--help` prints the usage (exit 0), an unknown option the usage on standard error (exit 2);
 #   - the window appears centred, with its title and its units drawn where they belong;
 #   - the focus starts in the HTML view, Tab moves it to the start button, Space presses the
 #     button (a message box for the empty boxes), Enter closes the box, the focus comes back,
@@ -60,6 +61,18 @@ timeout 120 "$wine" "$exe" --version >"$version_out" 2>"$work/version.err" || tr
 version_text="$(tr -d '\r' <"$version_out" | iconv -f GBK -t UTF-8 2>/dev/null || true)"
 check "--version prints \"$banner\" in GBK (got \"$version_text\")" \
   test "$version_text" = "$banner"
+
+# --- the usage ---------------------------------------------------------------------------------
+help_status=0
+timeout 120 "$wine" "$exe" --help >"$work/help.txt" 2>"$work/help.err" || help_status=$?
+check "--help exits 0 (got $help_status)" test "$help_status" -eq 0
+check "--help prints the usage on standard output" grep -q "^Usage: quavik" "$work/help.txt"
+bad_status=0
+timeout 120 "$wine" "$exe" --no-such-option >"$work/bad.txt" 2>"$work/bad.err" || bad_status=$?
+check "an unknown option exits 2 (got $bad_status)" test "$bad_status" -eq 2
+check "an unknown option is named, with the usage, on standard error" \
+  grep -q "unknown option '--no-such-option'" "$work/bad.err"
+check "an unknown option prints nothing on standard output" test ! -s "$work/bad.txt"
 
 # --- the window -------------------------------------------------------------------------------
 "$wine" "$exe" >"$work/program.out" 2>"$work/program.err" &

@@ -102,6 +102,9 @@ std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info) {
 int FakeMessageBoxes::show_message_box(std::string_view text, std::string_view caption,
                                        unsigned flags) {
     shown.push_back({std::string(text), std::string(caption), flags});
+    if (on_show) {
+        on_show();
+    }
     if (!answers.empty()) {
         const int answer = answers.front();
         answers.pop_front();

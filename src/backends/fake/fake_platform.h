@@ -95,6 +95,7 @@ public:
                          unsigned flags) override;
     std::vector<ShownMessage> shown;
     std::deque<int> answers;  // returned in order; mb::kResultOk / kResultNo when empty
+    std::function<void()> on_show;  // called as each box is shown
 };
 
 class FakeShell : public Shell {

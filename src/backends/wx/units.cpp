@@ -4,9 +4,11 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/settings.h>
-#include <wx/filename.h>
-#include <wx/stdpaths.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "backends/wx/web_engine_location.h"
 #include "platform/label_painting.h"
 #include "text/web_address.h"
 
@@ -115,17 +117,18 @@ void HtmlViewUnit::on_paint(wxPaintEvent&) {
 }
 
 bool HtmlViewUnit::create_engine() {
-    // The module sits beside the program, or in its library folder once installed.
-    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
-    const wxString candidates[] = {
-        program.GetPath() + "/" + kWebEngineModuleName,
-        program.GetPath() + "/../" + QUAVIK_INSTALL_LIBDIR + "/quavik/" + kWebEngineModuleName,
-        wxString(QUAVIK_MODULE_DIR) + "/" + kWebEngineModuleName,
-    };
-    for (const wxString& path : candidates) {
-        if (wxFileName::FileExists(path) && module_.Load(path, wxDL_NOW | wxDL_QUIET)) {
-            break;
-        }
+    // One file only: the installed module for an installed program, the build tree's for a
+    // program in the build tree (web_engine_location.h). The program's own file comes from
+    // the kernel; without it there is no module rather than a guess from argv[0].
+    constexpr ModuleLocations kLocations{QUAVIK_MODULE_DIR, QUAVIK_INSTALL_BINDIR,
+                                         QUAVIK_INSTALL_LIBDIR};
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string path =
+        error ? std::string()
+              : web_engine_module_path(executable.string(), kLocations, kWebEngineModuleName);
+    if (!path.empty()) {
+        module_.Load(wxString(path.c_str(), *wxConvFileName), wxDL_NOW | wxDL_QUIET);
     }
     auto create = module_.IsLoaded()
                       ? reinterpret_cast<CreateWebEngine>(module_.GetSymbol(kCreateWebEngineSymbol))
