@@ -51,11 +51,13 @@ start_virtual_display() {
   local size="${1:-1920x1080}" window_manager=yes
   [ "${2:-}" = "--no-window-manager" ] && window_manager=no
   # On a machine shared with other virtual screens a start now and then fails (the server or
-  # the window manager cannot be reached); such a start is ended and made again.
+  # the window manager cannot be reached); such a start is ended and made again, a little later
+  # each time.
   local attempt
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4 5; do
     start_virtual_display_once "$size" "$window_manager" && return 0
     stop_virtual_display
+    sleep "$attempt"
   done
   return 1
 }
