@@ -19,33 +19,45 @@ tree_peak_kib() {
   echo "${total:-0}"
 }
 
-# One run: prints "<milliseconds to first paint> <peak KiB>".
+# The run in progress, ended (and its log removed) when the script exits, however it exits.
+work=$(mktemp -d)
+running=""
+cleanup() {
+  local status=$?
+  if [ -n "$running" ]; then
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+# One run: sets measured_ms (process start to first paint) and measured_kib (peak memory).
 measure() {
-  local binary=$1 log started pid painted=""
-  log=$(mktemp)
+  local binary=$1 log="$work/run.log" started painted=""
   started=$(date +%s%N)
   QUAVIK_TRACE_STARTUP=1 "$binary" 2>"$log" &
-  pid=$!
+  running=$!
   for _ in $(seq 1 600); do
     painted=$(sed -n 's/.*first paint at \([0-9]*\) ns.*/\1/p' "$log")
     [ -n "$painted" ] && break
     sleep 0.01
   done
-  local peak
-  peak=$(tree_peak_kib "$pid")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -f "$log"
+  measured_kib=$(tree_peak_kib "$running")
+  kill "$running" 2>/dev/null || true
+  wait "$running" 2>/dev/null || true
+  running=""
   [ -n "$painted" ] || { echo "no first paint from $binary" >&2; return 1; }
-  echo "$(((painted - started) / 1000000)) $peak"
+  measured_ms=$(((painted - started) / 1000000))
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2))}'; }
 
 program_times=() program_peaks=() bare_times=() bare_peaks=()
 for i in $(seq 1 "$runs"); do
-  read -r t m < <(measure "$bare");    bare_times+=("$t");    bare_peaks+=("$m")
-  read -r t m < <(measure "$program"); program_times+=("$t"); program_peaks+=("$m")
+  measure "$bare";    bare_times+=("$measured_ms");    bare_peaks+=("$measured_kib")
+  measure "$program"; program_times+=("$measured_ms"); program_peaks+=("$measured_kib")
 done
 pt=$(printf '%s\n' "${program_times[@]}" | median)
 pm=$(printf '%s\n' "${program_peaks[@]}" | median)

@@ -5,15 +5,18 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake pkg-config
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev
   libcpp-httplib-dev
+  libgtk-3-dev
   fonts-noto-cjk
 )
 test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
   curl
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+  python3
 )
 # The Debian package: dpkg-shlibdeps and dpkg-buildflags, file (CPack finds the ELF files with
 # it), and the checkers of the package, its metadata and its desktop entry.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The program's main job: starts the local number-search and update service, then the window,
 # pointed at it. Without a display it runs everything on a virtual screen, makes a search for
-# province 10, city 101, pattern AAAA, and writes a screenshot of the window to screenshot.png.
-# Installs missing Debian packages and builds first.
+# province 10, city 101, pattern AAAA, and writes a screenshot of the window to screenshot.png
+# (QUAVIK_SCREENSHOT names another file). Installs missing Debian packages and builds first.
+# Every process it starts is ended, and its temporary files removed, when it exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+screenshot=${QUAVIK_SCREENSHOT:-$root/screenshot.png}
 
 headless=0
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
@@ -17,20 +19,29 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target quavik quavik-service
 
 source scripts/lib/display.sh
+source scripts/lib/search_demo.sh
+# The processes still running; one that has been waited for leaves the list, so that its number,
+# free again, is never signalled.
 pids=()
+work=""
 cleanup() {
-  local pid
+  local status=$? pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ $headless -eq 1 ] && stop_virtual_display
-  return 0
+  stop_virtual_display
+  [ -z "$work" ] || rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
+work=$(mktemp -d)
 
-# The service picks a free port and says which on its first line.
-service_log=$(mktemp)
+# The service picks a free port and says which on its first line. The log exists before the
+# service starts writing it: the loop below may read it before the service has opened it.
+service_log="$work/service.log"
+: >"$service_log"
 build/quavik-service --port 0 >"$service_log" 2>&1 &
-pids+=($!)
+service=$!
+pids+=("$service")
 port=""
 for _ in $(seq 1 100); do
   port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$service_log" | head -n 1)
@@ -43,21 +54,29 @@ export QUAVIK_SEARCH_HOST="127.0.0.1:$port"
 export QUAVIK_UPDATE_HOST="127.0.0.1:$port"
 
 if [ $headless -eq 0 ]; then
-  build/quavik
-  exit $?
+  status=0
+  build/quavik || status=$?
+  exit "$status"
 fi
 
 start_virtual_display 1920x1080
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 build/quavik &
 app=$!
-pids+=($app)
-window=$(xdotool search --sync --onlyvisible --class quavik | head -n 1)
-source scripts/lib/search_demo.sh
-search_through_window "$window" 10 101 AAAA "$service_log" "$root/screenshot.png" ||
+pids=("$service" "$app")
+window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+search_through_window "$window" 10 101 AAAA "$service_log" "$screenshot" "$work" ||
   echo "no page appeared in the window; the screenshot shows what there was" >&2
-echo "screenshot: $root/screenshot.png"
+echo "screenshot: $screenshot"
 xdotool windowactivate --sync "$window"
 xdotool key Escape
-wait $app
-echo "quavik exited with code $?"
+for _ in $(seq 1 300); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app" 2>/dev/null && { echo "quavik did not end after Esc" >&2; exit 1; }
+status=0
+wait "$app" || status=$?
+pids=("$service")
+echo "quavik exited with code $status"

@@ -6,13 +6,15 @@
 #   2. quavik.exe read by an independent PE reader (python3-pefile): the version resource holds
 #      the bytes generated from assets/version.json, the manifest, the icon, system DLLs only;
 #   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh);
-#   4. the packages (scripts/package-win32.sh: installer and zip from build-win32/) read and, in
+#   4. the window as a screen reader sees it through Active Accessibility
+#      (tests/win32/accessibility_smoke.sh);
+#   5. the packages (scripts/package-win32.sh: installer and zip from build-win32/) read and, in
 #      a prefix of their own, installed, upgraded, started and uninstalled
 #      (tests/win32/packages_test.sh).
 # Where the kernel runs no 32-bit programs (its 32-bit emulation is off), 32-bit Wine cannot
-# start. The same sources are then also built for x86-64 (build-win64/), and steps 1 and 3 run
+# start. The same sources are then also built for x86-64 (build-win64/), and steps 1, 3 and 4 run
 # that build under 64-bit Wine; step 2 still reads the 32-bit quavik.exe.
-# The installer is a 32-bit program either way: step 4 then only reads the packages and says,
+# The installer is a 32-bit program either way: step 5 then only reads the packages and says,
 # loudly, that it skipped the rest.
 # Every Wine process is ended at the end (wineserver -k) and the prefix removed.
 set -euo pipefail
@@ -60,18 +62,30 @@ if [ "$test_build" = build-win64 ]; then
 fi
 
 # A fresh prefix, without the prompts for Mono and Gecko (there is no HTML engine here).
+# Ended with this script: every Wine process of the prefix, the prefix, the virtual screen.
+source scripts/lib/display.sh
+prefix_root=""
+finish() {
+  local status=$?
+  if [ -n "$prefix_root" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$prefix_root"
+  fi
+  stop_virtual_display
+  exit "$status"
+}
+trap finish EXIT
 prefix_root="$(mktemp -d)"
+# Wine's server keeps its socket folder in TMPDIR and leaves the folder behind: here it goes
+# with the prefix, as does everything else the tests below put there.
+export TMPDIR="$prefix_root/tmp"
+mkdir "$TMPDIR"
 export WINEPREFIX="$prefix_root/prefix"
 export WINEARCH="$arch"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
-finish() {
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix_root"
-}
-trap finish EXIT
 "$wine" wineboot.exe --init >/dev/null 2>&1
 wineserver -w
 timing "Wine prefix ($arch)"
@@ -91,13 +105,14 @@ if [ "$test_build" = build-win64 ]; then
 fi
 timing "executable read by pefile"
 
-source scripts/lib/display.sh
-trap 'finish; stop_virtual_display' EXIT
 start_virtual_display 1920x1080
 mkdir -p "$test_build/test-output"
 WINE="$wine" bash tests/win32/window_smoke.sh "$test_build/quavik.exe" \
   "$test_build/test-output/window.png" || failed+=("window smoke test")
 timing "window smoke test"
+WINE="$wine" bash tests/win32/accessibility_smoke.sh "$test_build/quavik.exe" \
+  "$test_build/tests/win32/msaa_probe.exe" || failed+=("accessibility test")
+timing "accessibility test"
 
 if scripts/package-win32.sh --no-install --no-build; then
   timing "packages"

@@ -6,7 +6,9 @@
 //   GET /<file>                                      other static files of <www>
 //
 // Listens on 127.0.0.1 only. The first line on stdout is "listening on http://127.0.0.1:PORT";
-// SIGTERM or SIGINT stop it cleanly (exit code 0).
+// SIGTERM or SIGINT stop it cleanly (exit code 0). Only GET and HEAD are taken (405 otherwise)
+// and no request body is read (413 past a few kilobytes); the connections, the time to send a
+// request and the size of its head are bounded (server.h).
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -29,30 +31,35 @@
 #include <thread>
 
 #include "pages.h"
+#include "requests.h"
+#include "server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "usage: quavik-service [--port N] [--www DIR] [--tazep-charset NAME] [--quiet]\n"
+    "usage: quavik-service [--port N] [--www DIR] [--tazep-charset NAME] [--max-connections N]\n"
+    "                      [--quiet]\n"
     "  --port N             port on 127.0.0.1; 0 (the default) picks a free one\n"
     "  --www DIR            static pages, tazep.html among them\n"
     "                       (default: ../share/quavik/www beside the program, else the\n"
     "                       source tree's service/www)\n"
     "  --tazep-charset NAME charset declared for /tazep (default gbk)\n"
+    "  --max-connections N  connections open at once, 1 to 1000; more are answered 503\n"
+    "                       (default 32)\n"
     "  --quiet              no request log on stderr\n";
 
 // How long a stop waits for the connections in progress.
 constexpr std::chrono::seconds kDrainLimit{2};
-// Idle keep-alive connections are closed after this; the browser view opens new ones at will.
-constexpr time_t kKeepAliveSeconds = 1;
+constexpr int kMostConnections = 1000;
 
 struct Options {
     int port = 0;
     std::string www;
     bool www_given = false;
     std::string tazep_charset = "gbk";
+    int max_connections = static_cast<int>(quavik::ConnectionLimits{}.max_connections);
     bool quiet = false;
 };
 
@@ -71,7 +78,8 @@ bool is_charset_name(std::string_view name) {
     return true;
 }
 
-std::optional<int> parse_port(std::string_view text) {
+// A decimal number from `least` to `most` (at most five digits).
+std::optional<int> parse_number(std::string_view text, int least, int most) {
     if (text.empty() || text.size() > 5) {
         return std::nullopt;
     }
@@ -82,7 +90,7 @@ std::optional<int> parse_port(std::string_view text) {
         }
         value = value * 10 + (c - '0');
     }
-    if (value > 65535) {
+    if (value < least || value > most) {
         return std::nullopt;
     }
     return value;
@@ -101,7 +109,8 @@ std::optional<Options> parse_options(int argc, char** argv, bool* help) {
             arg.resize(eq);
             has_value = true;
         }
-        const bool takes_value = arg == "--port" || arg == "--www" || arg == "--tazep-charset";
+        const bool takes_value = arg == "--port" || arg == "--www" || arg == "--tazep-charset" ||
+                                 arg == "--max-connections";
         if (takes_value && !has_value) {
             if (i + 1 >= argc) {
                 std::cerr << "quavik-service: " << arg << " needs a value\n" << kUsage;
@@ -115,13 +124,21 @@ std::optional<Options> parse_options(int argc, char** argv, bool* help) {
         } else if (arg == "--quiet" && !has_value) {
             options.quiet = true;
         } else if (arg == "--port") {
-            const std::optional<int> port = parse_port(value);
+            const std::optional<int> port = parse_number(value, 0, 65535);
             if (!port) {
                 std::cerr << "quavik-service: --port takes a number from 0 to 65535, not \""
                           << value << "\"\n";
                 return std::nullopt;
             }
             options.port = *port;
+        } else if (arg == "--max-connections") {
+            const std::optional<int> count = parse_number(value, 1, kMostConnections);
+            if (!count) {
+                std::cerr << "quavik-service: --max-connections takes a number from 1 to "
+                          << kMostConnections << ", not \"" << value << "\"\n";
+                return std::nullopt;
+            }
+            options.max_connections = *count;
         } else if (arg == "--www") {
             options.www = value;
             options.www_given = true;
@@ -173,6 +190,37 @@ void send(httplib::Response& res, const quavik::PageAnswer& answer) {
     res.set_content(answer.html, "text/html; charset=utf-8");
 }
 
+// The status of a request refused before its body is read, or 0. A request that carries a body
+// ends its connection after the answer, refused or not: the service never reads the body, and
+// its bytes must not be taken for the next request.
+int refuse_before_body(const httplib::Request& req, httplib::Response& res) {
+    bool has_body = req.has_header("Transfer-Encoding");
+    int status = 0;
+    const auto [first, last] = req.headers.equal_range("Content-Length");
+    for (auto it = first; it != last && status == 0; ++it) {
+        const std::optional<std::uint64_t> length = quavik::parse_content_length(it->second);
+        if (!length || it->second != first->second) {
+            has_body = true;  // of a length nobody can tell
+            status = 400;
+        } else if (*length > 0) {
+            has_body = true;
+            status = *length > quavik::kRequestBodyLimit ? 413 : 0;
+        }
+    }
+    quavik::Connection* connection = quavik::current_connection();
+    if (has_body && connection != nullptr) {
+        connection->close_after_answer();
+    }
+    if (status != 0) {
+        return status;
+    }
+    if (!quavik::is_method_served(req.method)) {
+        res.set_header("Allow", std::string(quavik::kServedMethods));
+        return 405;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,12 +256,17 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
+    quavik::ConnectionLimits limits;
+    limits.max_connections = static_cast<std::size_t>(options.max_connections);
+    quavik::ServiceServer server(limits);
     const fs::path tazep_file = fs::path(options.www) / "tazep.html";
     const std::string tazep_type = "text/html; charset=" + options.tazep_charset;
 
+    // The query is read from the target as it came: every key counts, a key repeated with the
+    // same value too.
     server.Get("/num.php", [](const httplib::Request& req, httplib::Response& res) {
-        send(res, quavik::number_search_page(req.params));
+        send(res,
+             quavik::number_search_page(quavik::parse_query(quavik::query_of_target(req.target))));
     });
     server.Get("/tazep", [&](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> bytes = read_file(tazep_file);
@@ -227,37 +280,84 @@ int main(int argc, char** argv) {
     if (fs::is_directory(options.www, error)) {
         server.set_mount_point("/", options.www);
     }
-    // Any answer of 400 or more that has no page yet (unknown paths, methods the service does
-    // not take) gets a small one; pages set by the handlers stay as they are.
+    server.set_payload_max_length(quavik::kRequestBodyLimit);
+    // Methods and bodies are checked before any body is read, and before a client that asked
+    // whether to send its body ("Expect: 100-continue") is told to.
+    server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        const int status = refuse_before_body(req, res);
+        res.status = status;
+        return status == 0 ? 100 : status;
+    });
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const int status = refuse_before_body(req, res);
+        if (status == 0) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        send(res, quavik::error_page(status, req.path));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // Any answer of 400 or more that has no page yet (unknown paths, requests that could not be
+    // read whole) gets a small one; pages set by the handlers stay as they are.
     server.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
             if (!res.body.empty()) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
-            send(res, quavik::error_page(res.status, req.path));
+            int status = res.status;
+            std::string path = req.path;
+            if (const quavik::Connection* connection = quavik::current_connection()) {
+                if (connection->read_cut() == quavik::ReadCut::kTime) {
+                    status = 408;
+                } else if (connection->read_cut() == quavik::ReadCut::kHeadSize) {
+                    status = connection->request_line_complete() ? 431 : 414;
+                }
+                // A request line that could not be parsed, or was too long to be, leaves no
+                // path: the one it began with is quoted.
+                if (path.empty()) {
+                    path = quavik::path_of_target(
+                        !req.target.empty()
+                            ? req.target
+                            : quavik::request_line_start(connection->request_start()).target);
+                }
+            }
+            send(res, quavik::error_page(status, path));
             return httplib::Server::HandlerResponse::Handled;
         }));
     server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             res.status = 500;
             res.set_content(
-                "<!DOCTYPE html><meta charset=\"utf-8\"><title>服务器出错</title>"
+                "<!DOCTYPE html><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                "<meta charset=\"utf-8\"><title>服务器出错</title>"
                 "<p>服务器出错，请稍后再试。</p>",
                 "text/html; charset=utf-8");
         });
-    if (!options.quiet) {
-        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::string target = req.target.substr(0, 200);
-            for (char& c : target) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    c = '?';
-                }
+    // Last look at every answer before it is written.
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.get_header_value("Content-Type").starts_with("text/html")) {
+            res.set_header(std::string(quavik::kCompatibilityHeader),
+                           std::string(quavik::kCompatibilityValue));
+        }
+        // A request whose head was not read to its end (one refused for its request line) leaves
+        // bytes that are no next request: its connection ends with the answer.
+        quavik::Connection* connection = quavik::current_connection();
+        if (connection != nullptr && !connection->head_complete()) {
+            connection->close_after_answer();
+        }
+        if (connection != nullptr && (connection->closing_after_answer() ||
+                                      connection->read_cut() != quavik::ReadCut::kNone)) {
+            res.headers.erase("Keep-Alive");
+            if (res.get_header_value("Connection") != "close") {
+                res.set_header("Connection", "close");
             }
-            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), target.c_str(), res.status);
+        }
+    });
+    if (!options.quiet) {
+        server.set_request_log([](std::string_view method, std::string_view target, int status) {
+            std::fprintf(stderr, "%s\n", quavik::log_line(method, target, status).c_str());
         });
     }
 
-    server.set_keep_alive_timeout(kKeepAliveSeconds);
     // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second service
     // share a port that is already taken instead of failing.
     server.set_socket_options([](socket_t sock) {

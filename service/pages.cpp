@@ -6,8 +6,8 @@
 #include "number_inventory.h"
 #include "reference/reference_tables.h"
 #include "search/search_request.h"
-#include "text/text.h"
 #include "text/characters.h"
+#include "text/text.h"
 
 namespace quavik {
 
@@ -27,11 +27,33 @@ constexpr QueryKey kPatternKey  = {"lh",         "靓号类型（大写），例
 
 constexpr std::size_t kQuotedCharacters = 32;
 
+// What a refusal page adds to its status.
+struct StatusReason {
+    int status;
+    std::string_view text;
+};
+
+// clang-format off
+constexpr StatusReason kStatusReasons[] = {
+    {400, "请求格式有误"},
+    {405, "本服务只接受 GET 和 HEAD 请求"},
+    {408, "请求没有在限定时间内发完"},
+    {413, "请求正文过长，本服务不接受请求正文"},
+    {414, "请求地址过长"},
+    {431, "请求头过长"},
+};
+// clang-format on
+
+// The pages lay out without grid, flexbox or custom properties, which the Windows browser
+// control does not have: the number list is a row of floats, each card a one-row table (so the
+// number and its price share a baseline); media queries give wider views more columns, about
+// one per 220 pixels as a grid with cells of at least 210 pixels and 10-pixel gaps would.
 constexpr std::string_view kStyle = R"css(
+  header, main, nav, footer { display: block; }
   body { margin: 0; font-family: "Noto Sans CJK SC", "Microsoft YaHei", sans-serif;
          background: #f4f6fa; color: #1f2933; }
-  header { background: linear-gradient(135deg, #d7263d, #f46036); color: #fff;
-           padding: 18px 24px; }
+  header { background: #e03e3a; background: linear-gradient(135deg, #d7263d, #f46036);
+           color: #fff; padding: 18px 24px; }
   header h1 { margin: 0 0 6px; font-size: 22px; }
   header p { margin: 0; opacity: .9; font-size: 14px; }
   main { padding: 16px 24px; }
@@ -39,11 +61,18 @@ constexpr std::string_view kStyle = R"css(
   nav a, nav span { display: inline-block; margin: 0 6px 6px 0; padding: 3px 10px;
                     border-radius: 12px; background: #e4e8f0; color: #334; text-decoration: none; }
   nav span { background: #d7263d; color: #fff; }
-  ul.numbers { list-style: none; margin: 0; padding: 0; display: grid;
-               grid-template-columns: repeat(auto-fill, minmax(210px, 1fr)); gap: 10px; }
-  ul.numbers li { background: #fff; border-radius: 8px; padding: 10px 14px;
-                  box-shadow: 0 1px 3px rgba(0,0,0,.12); display: flex;
-                  justify-content: space-between; align-items: baseline; }
+  ul.numbers { list-style: none; margin: 0 -10px -10px 0; padding: 0; }
+  ul.numbers:after { content: ""; display: block; clear: both; }
+  ul.numbers li { float: left; width: 50%; padding: 0 10px 10px 0; box-sizing: border-box; }
+  @media (max-width: 487px) { ul.numbers li { width: 100%; } }
+  @media (min-width: 720px) { ul.numbers li { width: 33.333%; } }
+  @media (min-width: 940px) { ul.numbers li { width: 25%; } }
+  @media (min-width: 1160px) { ul.numbers li { width: 20%; } }
+  .card { display: table; width: 100%; background: #fff; border-radius: 8px;
+          box-shadow: 0 1px 3px rgba(0,0,0,.12); }
+  .card .num, .card .price { display: table-cell; vertical-align: baseline; padding: 10px 0; }
+  .card .num { padding-left: 14px; }
+  .card .price { padding-right: 14px; text-align: right; white-space: nowrap; }
   .num { font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 19px;
          letter-spacing: 1px; }
   b.hit { color: #d7263d; }
@@ -63,7 +92,10 @@ std::string quote_value(std::string_view value) {
 
 std::string page(std::string_view title, std::string_view header_html, std::string_view body_html) {
     std::string html;
-    html += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
+    html += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n";
+    html += "<meta http-equiv=\"" + std::string(kCompatibilityHeader) + "\" content=\"" +
+            std::string(kCompatibilityValue) + "\">\n";
+    html += "<meta charset=\"utf-8\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     html += "<title>" + html_escape(title) + "</title>\n<style>";
     html += kStyle;
@@ -237,10 +269,10 @@ PageAnswer number_search_page(const QueryParams& params) {
         body += "<ul class=\"numbers\">\n";
         for (const InventoryNumber& entry : numbers) {
             const std::size_t split = entry.number.size() - entry.hit_digits;
-            body += "<li><span class=\"num\">" + entry.number.substr(0, split) +
-                    "<b class=\"hit\">" + entry.number.substr(split) +
-                    "</b></span><span class=\"price\">¥" + std::to_string(entry.price) +
-                    "</span></li>\n";
+            body += "<li><span class=\"card\"><span class=\"num\">" +
+                    entry.number.substr(0, split) + "<b class=\"hit\">" +
+                    entry.number.substr(split) + "</b></span><span class=\"price\">¥" +
+                    std::to_string(entry.price) + "</span></span></li>\n";
         }
         body += "</ul>\n";
     }
@@ -263,10 +295,21 @@ PageAnswer error_page(int status, std::string_view path) {
     if (status == 404) {
         return not_found_page(path);
     }
-    const std::string message =
-        "无法处理对 " + quote_value(path) + " 的请求（HTTP " + std::to_string(status) + "）";
+    std::string message = path.empty() ? std::string("无法处理该请求")
+                                       : "无法处理对 " + quote_value(path) + " 的请求";
+    message += "（HTTP " + std::to_string(status) + "）";
+    for (const StatusReason& reason : kStatusReasons) {
+        if (reason.status == status) {
+            message += "：" + std::string(reason.text);
+        }
+    }
     return {status, page("无法处理请求", "<h1>无法处理请求</h1>\n",
                          "<p class=\"error\">" + html_escape(message) + "</p>\n")};
+}
+
+PageAnswer busy_page() {
+    return {503, page("服务器忙", "<h1>服务器忙</h1>\n",
+                      "<p class=\"error\">同时连接的客户端太多，请稍后再试。</p>\n")};
 }
 
 }  // namespace quavik

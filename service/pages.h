@@ -7,6 +7,11 @@
 
 namespace quavik {
 
+// Sent with every HTML answer, and written as the first element of every page's <head>: the
+// Windows browser control then renders in its newest mode instead of an old compatibility one.
+constexpr std::string_view kCompatibilityHeader = "X-UA-Compatible";
+constexpr std::string_view kCompatibilityValue = "IE=edge";
+
 struct PageAnswer {
     int status;        // HTTP status
     std::string html;  // a whole page, UTF-8
@@ -23,8 +28,12 @@ PageAnswer number_search_page(const QueryParams& params);
 PageAnswer not_found_page(std::string_view path);
 
 // Any other refusal that has no page of its own (a method the service does not take, a
-// malformed request): the status and a short page saying so.
+// malformed request, a request too slow or too large): the status and a short page saying so,
+// quoting the path when there is one.
 PageAnswer error_page(int status, std::string_view path);
+
+// 503: the service has as many connections open as it takes.
+PageAnswer busy_page();
 
 // & < > " ' as character references.
 std::string html_escape(std::string_view text);

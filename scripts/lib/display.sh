@@ -2,59 +2,83 @@
 #   start_virtual_display [WIDTHxHEIGHT] [--no-window-manager]
 #       starts Xvfb, and openbox on it unless told otherwise, and sets DISPLAY
 #   stop_virtual_display
-#       ends every process start_virtual_display started
-# The calling script owns its cleanup: its own EXIT trap calls stop_virtual_display.
+#       ends them and removes what start_virtual_display made
+# This file sets no trap: each script calls stop_virtual_display from its own EXIT trap, set
+# before start_virtual_display.
 
-virtual_display_pids=()
+virtual_display_server=""   # Xvfb
+virtual_display_manager=""  # openbox
+virtual_display_dir=""
 
-stop_virtual_display() {
-  local pid
-  for pid in "${virtual_display_pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${virtual_display_pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  virtual_display_pids=()
+# Whether process $1 is still a child of this shell: the number of one that has ended may
+# already be another process's.
+virtual_display_child() {
+  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$BASHPID" ]
 }
 
-# One try: the server, then the window manager. Returns non-zero when either does not come up.
+# Ends one of the two (by its variable's name) and forgets it, once it has been waited for.
+stop_virtual_display_process() {
+  local pid=${!1}
+  if [ -n "$pid" ]; then
+    if virtual_display_child "$pid"; then kill "$pid" 2>/dev/null || true; fi
+    wait "$pid" 2>/dev/null || true
+    printf -v "$1" '%s' ""
+  fi
+}
+
+stop_virtual_display() {
+  stop_virtual_display_process virtual_display_manager
+  stop_virtual_display_process virtual_display_server
+  if [ -n "$virtual_display_dir" ]; then
+    rm -rf "$virtual_display_dir"
+    virtual_display_dir=""
+  fi
+}
+
+# One try: the server, then the window manager unless $2 is "no". Non-zero when either does
+# not come up.
 start_virtual_display_once() {
   local size=$1 window_manager=$2
-  local fifo
-  fifo=$(mktemp -u)
+  virtual_display_dir=$(mktemp -d)
+  local fifo="$virtual_display_dir/displayfd"
   mkfifo "$fifo"
   # -displayfd picks a free display number and writes it once the server is ready.
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac 3>"$fifo" 2>/dev/null &
-  virtual_display_pids+=($!)
-  local number=""
-  read -r -t 30 number <"$fifo" || true
-  rm -f "$fifo"
-  [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+  virtual_display_server=$!
+  local number
+  read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number"
-  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb on $DISPLAY does not answer" >&2; return 1; }
+  # A window manager already there means that the display answers for another server.
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "display :$number is another X server's" >&2
+    return 1
+  fi
+  xdpyinfo >/dev/null 2>&1 || { echo "display :$number does not answer" >&2; return 1; }
   [ "$window_manager" = yes ] || return 0
-  openbox --sm-disable >/dev/null 2>&1 &
-  virtual_display_pids+=($!)
-  # The window manager is up once it has announced itself on the root window.
-  local i
-  for i in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    kill -0 "${virtual_display_pids[-1]}" 2>/dev/null || break
-    sleep 0.1
+  # The window manager is up once it has announced itself on the root window. On a busy
+  # machine it sometimes fails to open the new display and gives up; it is then started again.
+  local attempt i
+  for attempt in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    virtual_display_manager=$!
+    for i in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      virtual_display_child "$virtual_display_manager" || break
+      sleep 0.1
+    done
+    stop_virtual_display_process virtual_display_manager
   done
-  echo "openbox did not start on $DISPLAY" >&2
+  echo "openbox did not start" >&2
   return 1
 }
 
 start_virtual_display() {
   local size="${1:-1920x1080}" window_manager=yes
   [ "${2:-}" = "--no-window-manager" ] && window_manager=no
-  # On a machine shared with other virtual screens a start now and then fails (the server or
-  # the window manager cannot be reached); such a start is ended and made again, a little later
-  # each time.
+  # A start that fails (the display is another server's, or does not answer) is ended and made
+  # again with a new server, a little later each time.
   local attempt
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2 3; do
     start_virtual_display_once "$size" "$window_manager" && return 0
     stop_virtual_display
     sleep "$attempt"

@@ -1,12 +1,14 @@
 # Sourced by scripts/run.sh and the end-to-end search test: drives the program's window from
 # outside, as a user would, on the display in $DISPLAY.
 
-# search_through_window WINDOW PROVINCE CITY PATTERN SERVICE_LOG SCREENSHOT
+# search_through_window WINDOW PROVINCE CITY PATTERN SERVICE_LOG SCREENSHOT [WORK_DIR]
 # Types the three values, clicks 开始选号, waits until the service has been asked for the page
 # and the web view shows something other than blank white, then writes a screenshot of the
-# screen. Returns 1 when no page appeared within 30 seconds.
+# screen. WORK_DIR, a folder of the caller's (default: the screenshot's), holds the pictures
+# taken while waiting; none is left there. Returns 1 when no page appeared within 30 seconds.
 search_through_window() {
   local window=$1 province=$2 city=$3 pattern=$4 service_log=$5 screenshot=$6
+  local work_dir=${7:-$(dirname "$6")}
   local client_x client_y
   client_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
   client_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -19,8 +21,7 @@ search_through_window() {
   click_unit 120 160 80 32 && xdotool type --delay 20 "$pattern"   # 编辑框4
   click_unit 88 216 104 32                                         # 按钮1: 开始选号
 
-  local shot colour shown=1
-  shot=$(mktemp --suffix=.png)
+  local shot="$work_dir/search_demo_shot.png" colour shown=1
   for _ in $(seq 1 150); do
     if grep -q "num.php" "$service_log"; then
       import -window root "$shot"

@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
         return answer_command_line(command, executable.c_str(), kSettingsFiles);
     }
 
+    // Memory exhaustion is fatal from the first allocation on, the toolkit's own included.
+    install_memory_exhaustion_handler();
+
     // The facilities live as long as the process: worker threads that are still fetching when
     // the window closes end with the process and may still be using them.
     HINSTANCE instance = GetModuleHandleA(nullptr);

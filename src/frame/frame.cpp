@@ -18,6 +18,8 @@ EventDispatcher& dispatcher(Program& program) {
 }  // namespace
 
 int run_program(Program& program) {
+    // From here on, running out of memory anywhere ends the program the one fatal way.
+    install_memory_exhaustion_handler();
     // The window definitions are in place, each event binding joined to its handler, before
     // program_entry runs its first step.
     program.frame.definitions = load_window_definitions();
@@ -107,6 +109,9 @@ int end_program(Program& program, int exit_code) {
         routine();
     }
     program.frame.exit_routines.clear();
+    // Before the window goes: results of workers still on their way are dropped from here on
+    // (releasing the window may pump messages), and their transfers are stopped.
+    program.facilities.threads.close();
     program.facilities.gui.release();
     program.window = nullptr;
     program.frame.events.reset();

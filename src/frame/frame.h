@@ -29,8 +29,9 @@ void run_event_loop(Program& program);
 // The frame's answer to a destroyed window: quit once none is left and the loop runs.
 void on_window_destroyed(Program& program);
 
-// The orderly shutdown: definitions released, exit routines in registration order, platform
-// released. Returns `exit_code` for the process to end with.
+// The orderly shutdown: definitions released, exit routines in registration order, the
+// threads facility closed (late results dropped, transfers stopped), platform released. Returns
+// `exit_code` for the process to end with.
 int end_program(Program& program, int exit_code);
 
 // The program's exit routine: releases program_version_info.

@@ -16,6 +16,11 @@ namespace quavik {
 using FatalReporter = void (*)(std::string_view message);
 void set_fatal_reporter(FatalReporter reporter);
 
+// Makes every memory request of the process that cannot be met (operator new and the standard
+// containers included, on any thread) the same fatal error as allocate_text's: the message,
+// exit code -1, no exit routines. Installed once, at start-up, before anything else runs.
+void install_memory_exhaustion_handler();
+
 // `bytes` of zeroed memory for a text.
 char* allocate_text(std::size_t bytes);
 void release_text(char* text);

@@ -32,8 +32,9 @@ public:
     virtual bool exists() const = 0;
     virtual std::string read_text(std::string_view unit) = 0;
     virtual void set_text(std::string_view unit, std::string_view text) = 0;
-    // The HTML view navigates to `url`.
-    virtual void set_address(std::string_view unit, std::string_view url) = 0;
+    // The HTML view navigates to `url`. False when the view cannot show pages at all (its
+    // browser engine could not be started); the next address tries again.
+    virtual bool set_address(std::string_view unit, std::string_view url) = 0;
     // Shows the window normally and activates it; the focus goes to the first unit of the
     // focus order.
     virtual void show_and_activate() = 0;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/stop_signal.h"
+
 namespace quavik {
 
 // Why a fetch failed, and what the server said about its answer.
@@ -12,12 +14,16 @@ struct FetchInfo {
     std::string content_type;  // the answer's Content-Type header, as sent
 };
 
+inline constexpr std::string_view kReasonStopped = "已取消";
+
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
     // Blocks its caller until the transfer has ended. Empty on failure; `info` (optional)
-    // says why.
-    virtual std::string fetch_url_bytes(std::string_view url, FetchInfo* info) = 0;
+    // says why. When `stop` (optional) is raised, the transfer is abandoned at once and fails
+    // with kReasonStopped.
+    virtual std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                        const StopSignal* stop = nullptr) = 0;
 };
 
 }  // namespace quavik

@@ -24,9 +24,10 @@ std::uint8_t blend_channel(std::uint8_t pixel, std::uint8_t alpha, std::uint8_t 
     if (alpha == 255) {
         return pixel;
     }
-    const double a = alpha / 255.0;
-    const double value = a * pixel + (1.0 - a) * background;
-    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(value), 0, 255));
+    // Integers: the weighted sum over 255, truncated. (The 32-bit build's x87 arithmetic rounds
+    // a floating-point form of this below whole values: white over white came out 254.)
+    const int value = (alpha * pixel + (255 - alpha) * background) / 255;
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
 RgbaImage scale_picture(const RgbaImage& picture, int width, int height) {

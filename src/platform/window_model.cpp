@@ -27,8 +27,51 @@ const EditRow* WindowDefinition::find_edit(std::string_view unit_name) const {
     return find_row(edits, unit_name);
 }
 
+const AccessibleRow* WindowDefinition::find_accessible(std::string_view unit_name) const {
+    return find_row(accessibility, unit_name);
+}
+
 std::string_view WindowDefinition::initial_text(const UnitRow& unit) const {
     return unit.source == InitialText::Loaded ? std::string_view(loaded_text) : unit.text;
+}
+
+AccessibleUnit WindowDefinition::accessible_unit(const UnitRow& unit) const {
+    AccessibleUnit result{AccessibleRole::StaticText, initial_text(unit), false, {}};
+    switch (unit.kind) {
+        case UnitKind::Label: {
+            const LabelRow* label = find_label(unit.name);
+            const bool picture = label != nullptr && label->picture && initial_text(unit).empty();
+            result.role = picture ? AccessibleRole::Graphic : AccessibleRole::StaticText;
+            result.name_follows_text = true;
+            break;
+        }
+        case UnitKind::Button:
+            result.role = AccessibleRole::PushButton;
+            result.name_follows_text = true;
+            break;
+        case UnitKind::EditBox:
+            result.role = AccessibleRole::Text;
+            result.name = {};  // an edit box's text is its value, never its name
+            break;
+        case UnitKind::HtmlView:
+            result.role = AccessibleRole::Pane;
+            result.name = {};
+            break;
+    }
+    const AccessibleRow* row = find_accessible(unit.name);
+    if (row == nullptr) {
+        return result;
+    }
+    const UnitRow* label = row->labelled_by.empty() ? nullptr : find_unit(row->labelled_by);
+    if (label != nullptr && label->kind == UnitKind::Label && label != &unit) {
+        result.labelled_by = label->name;
+        result.name = initial_text(*label);
+    }
+    if (!row->accessible_name.empty()) {
+        result.name = row->accessible_name;
+        result.name_follows_text = false;
+    }
+    return result;
 }
 
 std::vector<std::string_view> focus_order(const WindowDefinition& definition) {

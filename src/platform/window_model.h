@@ -71,6 +71,32 @@ struct EditRow {
     FontSetting font;
 };
 
+// What assistive technology (a screen reader) is told about a unit beyond its kind and text.
+// Units without a row present themselves by their kind and text alone.
+struct AccessibleRow {
+    std::string_view name;             // the unit
+    std::string_view accessible_name;  // spoken name; empty: the unit's text, or its label's
+    std::string_view labelled_by;      // the label unit whose caption names this unit
+};
+
+// What a unit is to assistive technology.
+enum class AccessibleRole {
+    StaticText,  // a painted label with a caption
+    Graphic,     // a painted label that shows a picture and no caption
+    PushButton,  // a system button
+    Text,        // an edit box
+    Pane,        // the HTML view: a container of the page it shows
+};
+
+struct AccessibleUnit {
+    AccessibleRole role;
+    // The name spoken for the unit. A label's name is its caption and follows every change of
+    // it (`name_follows_text`; the backend announces each change); so is a button's.
+    std::string_view name;
+    bool name_follows_text;
+    std::string_view labelled_by;  // a label unit of the same window, or empty
+};
+
 struct WindowDefinition {
     std::string_view name;
     std::string_view title;
@@ -79,12 +105,18 @@ struct WindowDefinition {
     std::span<const UnitRow> units;  // definition order
     std::span<const LabelRow> labels;
     std::span<const EditRow> edits;
+    std::span<const AccessibleRow> accessibility;
     std::string loaded_text;  // the text of InitialText::Loaded units
 
     const UnitRow* find_unit(std::string_view unit_name) const;
     const LabelRow* find_label(std::string_view unit_name) const;
     const EditRow* find_edit(std::string_view unit_name) const;
+    const AccessibleRow* find_accessible(std::string_view unit_name) const;
     std::string_view initial_text(const UnitRow& unit) const;
+    // How the unit presents itself to assistive technology: its role; its name from its own
+    // row, else from its label, else its initial text; `labelled_by` only when it names a label
+    // of this window.
+    AccessibleUnit accessible_unit(const UnitRow& unit) const;
 };
 
 // The units that take the focus, in focus order: visible, enabled, with a tab stop; sorted by

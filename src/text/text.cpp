@@ -4,7 +4,11 @@
 // characters, and such an occurrence is no match.
 #include "text/text.h"
 
+#include <optional>
+#include <string>
+
 #include "text/characters.h"
+#include "text/code_page.h"
 
 namespace quavik {
 
@@ -51,6 +55,63 @@ std::size_t find_boundary_match(std::string_view text, std::string_view needle,
         }
     }
     return text.size();
+}
+
+// Characters a quoted text must not carry as they stand: the C1 controls, the line and paragraph
+// separators and the format characters (Unicode category Cf: bidi controls such as U+202E, zero
+// widths, invisible operators, tags), which could reorder or hide what a page or a message shows.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// clang-format off
+constexpr CodePointRange kHiddenCharacters[] = {
+    {0x0080,  0x009F},   // C1 controls
+    {0x00AD,  0x00AD},   // soft hyphen
+    {0x0600,  0x0605},   // Arabic number signs
+    {0x061C,  0x061C},   // Arabic letter mark
+    {0x06DD,  0x06DD},
+    {0x070F,  0x070F},
+    {0x0890,  0x0891},
+    {0x08E2,  0x08E2},
+    {0x180E,  0x180E},   // Mongolian vowel separator
+    {0x200B,  0x200F},   // zero widths, LRM, RLM
+    {0x2028,  0x202E},   // line and paragraph separators, bidi embeddings and overrides
+    {0x2060,  0x2064},   // word joiner, invisible operators
+    {0x2066,  0x206F},   // bidi isolates, deprecated format characters
+    {0xFEFF,  0xFEFF},   // zero-width no-break space
+    {0xFFF9,  0xFFFB},   // interlinear annotation
+    {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD},
+    {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3},  // shorthand format controls
+    {0x1D173, 0x1D17A},  // musical symbol format controls
+    {0xE0001, 0xE0001},  // language tag
+    {0xE0020, 0xE007F},  // tag characters
+};
+// clang-format on
+
+// Whether the multi-byte character `character` (in the program's encoding) is one of
+// kHiddenCharacters; a character the code page cannot convert counts as one too.
+bool is_hidden_character(std::string_view character) {
+    const std::optional<std::u16string> units = to_utf16(character, kProgramCodePage);
+    char32_t code = 0;
+    if (units && units->size() == 1) {
+        code = (*units)[0];
+    } else if (units && units->size() == 2 && (*units)[0] >= 0xD800 && (*units)[0] <= 0xDBFF &&
+               (*units)[1] >= 0xDC00 && (*units)[1] <= 0xDFFF) {
+        code = 0x10000 + ((static_cast<char32_t>((*units)[0]) - 0xD800) << 10) +
+               (static_cast<char32_t>((*units)[1]) - 0xDC00);
+    } else {
+        return true;
+    }
+    for (const CodePointRange& range : kHiddenCharacters) {
+        if (code >= range.first && code <= range.last) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -153,6 +214,20 @@ std::string_view characters_within(std::string_view text, std::size_t max_bytes)
     return text.substr(0, end);
 }
 
+namespace {
+
+// One character of a text from outside, as it may be shown: itself, or "?" for a control
+// character, a hidden character (above) or a byte that forms no character.
+std::string_view shown_character(std::string_view character) {
+    if (character.size() > 1) {
+        return is_hidden_character(character) ? std::string_view("?") : character;
+    }
+    return is_printable_ascii(static_cast<unsigned char>(character[0])) ? character
+                                                                         : std::string_view("?");
+}
+
+}  // namespace
+
 std::string quote_for_display(std::string_view text, std::size_t max_characters) {
     std::string quoted;
     std::size_t position = 0;
@@ -162,15 +237,51 @@ std::string quote_for_display(std::string_view text, std::size_t max_characters)
             break;
         }
         const std::size_t length = character_length(text, position);
-        if (length > 1) {
-            quoted.append(text.substr(position, length));
-        } else {
-            const auto byte = static_cast<unsigned char>(text[position]);
-            quoted += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-        }
+        quoted.append(shown_character(text.substr(position, length)));
         position += length;
     }
     return quoted;
+}
+
+std::string display_text(std::string_view text, std::size_t max_bytes, std::size_t max_lines,
+                         bool* cut) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    std::string shown;
+    std::size_t lines = max_lines == 0 ? 0 : 1;
+    bool complete = true;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::string_view piece;
+        std::size_t length = 1;
+        if (text[position] == '\r' || text[position] == '\n') {
+            if (text.compare(position, 2, "\r\n") == 0) {
+                length = 2;
+            }
+            if (lines >= max_lines) {
+                complete = false;
+                break;
+            }
+            piece = kLineEnd;
+        } else if (text[position] == '\t') {
+            piece = "\t";
+        } else {
+            length = character_length(text, position);
+            piece = shown_character(text.substr(position, length));
+        }
+        if (lines == 0 || piece.size() > max_bytes - shown.size()) {
+            complete = false;
+            break;
+        }
+        if (piece == kLineEnd) {
+            ++lines;
+        }
+        shown.append(piece);
+        position += length;
+    }
+    if (cut != nullptr) {
+        *cut = !complete;
+    }
+    return shown;
 }
 
 }  // namespace quavik

@@ -62,7 +62,17 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 std::string_view characters_within(std::string_view text, std::size_t max_bytes);
 
 // `text` as a message or a page may quote it: at most `max_characters` whole characters, "…"
-// where it was cut, control characters and bytes that form no character shown as '?'.
+// where it was cut; control characters (C0 and C1), line and paragraph separators, format
+// characters (bidi controls such as U+202E, zero widths) and bytes that form no character shown
+// as '?'.
 std::string quote_for_display(std::string_view text, std::size_t max_characters);
+
+// A text from outside as a message box may show it in several lines: line ends (CR LF, LF or CR
+// alone) kept as CR LF, tabs kept; everything else quote_for_display replaces (other control
+// characters, separators, format characters, bytes that form no character) shown as '?'. At
+// most `max_lines` lines and `max_bytes` bytes of the result, ending on a character boundary;
+// `*cut` (optional) tells whether anything was left out.
+std::string display_text(std::string_view text, std::size_t max_bytes, std::size_t max_lines,
+                         bool* cut = nullptr);
 
 }  // namespace quavik

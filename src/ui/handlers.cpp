@@ -56,13 +56,24 @@ void handle_start_clicked(Program& program) {
         return;
     }
     const auto& request = std::get<SearchRequest>(check);
-    window.set_address(unit::kResultView,
-                       build_search_url(program.endpoints.search_host, request.province,
-                                        request.city, request.pattern));
+    if (!window.set_address(unit::kResultView,
+                            build_search_url(program.endpoints.search_host, request.province,
+                                             request.city, request.pattern))) {
+        program.facilities.message_box.show_message_box(kTextNoBrowser, kCaptionNotice,
+                                                        mb::kOk | mb::kIconError);
+    }
 }
 
 void finish_update_check(Program& program, const FetchedUpdatePage& page,
                          const std::string& previous_label) {
+    // One box at a time: a result that comes back while another box is up (a refused search,
+    // say) waits for it to close, label and all.
+    if (program.facilities.message_box.box_is_up()) {
+        program.facilities.message_box.when_no_box_is_up([&program, page, previous_label] {
+            finish_update_check(program, page, previous_label);
+        });
+        return;
+    }
     Window* window = program.window;
     if (window == nullptr || !window->exists()) {
         program.update_check_running = false;  // the window is gone: nobody to tell
@@ -100,8 +111,9 @@ void finish_update_check(Program& program, const FetchedUpdatePage& page,
 
 // One check at a time: a click while a check runs (its label says so) does nothing. The fetch
 // runs on a worker thread so the window keeps repainting and taking input; the worker touches
-// nothing of the program but the URL it was given and the HTTP client, which lives as long as
-// the process. The result comes back to the main thread.
+// nothing of the program but the URL it was given, the HTTP client and the threads facility,
+// which live as long as the process. The result comes back to the main thread, unless the
+// program closes first: then the transfer stops and the result is dropped.
 void handle_check_update_clicked(Program& program) {
     if (program.update_check_running || program.window == nullptr) {
         return;
@@ -115,7 +127,7 @@ void handle_check_update_clicked(Program& program) {
     Program* const owner = &program;  // handed back to the main thread only
     threads.run_on_new_thread([url = build_update_url(program.endpoints.update_host), &http,
                                &threads, owner, previous_label = std::move(previous_label)](int) {
-        FetchedUpdatePage page = fetch_update_page(http, url);
+        FetchedUpdatePage page = fetch_update_page(http, url, &threads.stop_signal());
         threads.post_to_main_thread([owner, page = std::move(page), previous_label]() {
             finish_update_check(*owner, page, previous_label);
         });

@@ -59,6 +59,19 @@ constexpr EditRow kStartWindowEdits[] = {
     {"编辑框1",  Alignment::Centre,  true,      true,     true,  {"微软雅黑", 12, 400}},
     {"编辑框2",  Alignment::Centre,  false,     false,    false, kDefaultGuiFont},
 };
+
+// What screen readers are told beyond the units' kinds and texts: each input box is named by the
+// label beside it; the picture, the reference text and the HTML view have names of their own.
+// Every other label's name is its caption, a button's its caption.
+constexpr AccessibleRow kStartWindowAccessibility[] = {
+    // name              spoken name                labelled by
+    {"标签5",           "号码徽章",               ""},       // the badge picture
+    {"编辑框2",         "",                       "标签1"},  // 省份id
+    {"编辑框3",         "",                       "标签2"},  // 市区id
+    {"编辑框4",         "",                       "标签3"},  // 靓号类型
+    {"编辑框1",         "靓号类型与省市id说明",   ""},
+    {"超文本浏览框1",   "选号结果",               ""},
+};
 // clang-format on
 
 }  // namespace
@@ -77,6 +90,7 @@ std::unique_ptr<WindowDefinitions> load_window_definitions() {
         .units = kStartWindowUnits,
         .labels = kStartWindowLabels,
         .edits = kStartWindowEdits,
+        .accessibility = kStartWindowAccessibility,
         .loaded_text = build_reference_text(),
     }});
     return definitions;

@@ -29,11 +29,10 @@ std::string update_offer_text(std::string_view edition, std::string_view explain
     std::string text(kTextNewVersion);
     text.append(edition);
     text.append(kTextParagraph);
-    if (explain.size() > kMaxExplainShown) {
-        text.append(characters_within(explain, kMaxExplainShown));
+    bool cut = false;
+    text.append(display_text(explain, kMaxExplainShown, kMaxExplainLines, &cut));
+    if (cut) {
         text.append(kShortenedMark);
-    } else {
-        text.append(explain);
     }
     text.append(kTextAskDownload);
     return text;
@@ -43,10 +42,11 @@ bool is_safe_download_url(std::string_view url) {
     return url.size() <= kMaxDownloadUrl && is_web_address(url);
 }
 
-FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url) {
+FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url,
+                                    const StopSignal* stop) {
     FetchedUpdatePage result;
     FetchInfo info;
-    const std::string bytes = http.fetch_url_bytes(url, &info);
+    const std::string bytes = http.fetch_url_bytes(url, &info, stop);
     if (!info.error.empty()) {
         result.error = info.error;
         return result;

@@ -28,10 +28,13 @@ inline constexpr std::string_view kTextBrowserFailed = "无法打开浏览器，
 // "本地版本：" + local + "   服务器最新版本：" + published.
 std::string update_version_line(std::string_view local, std::string_view published);
 
-// "发现新版本：" + edition + "\r\n\r\n" + explain + "\r\n\r\n是否下载更新？". A description longer
-// than kMaxExplainShown bytes is cut there, on a character boundary, and marked with "……", so
-// a page cannot fill the screen with one message box.
+// "发现新版本：" + edition + "\r\n\r\n" + explain + "\r\n\r\n是否下载更新？". The description
+// is shown as text/text.h's display_text shows a text from outside (line ends as CR LF, control
+// and format characters as '?'); past kMaxExplainLines lines or kMaxExplainShown bytes it is cut
+// on a character boundary and marked with "……", so a page cannot fill the screen with one
+// message box. `edition` is a version number already (digits and dots).
 inline constexpr std::size_t kMaxExplainShown = 2000;
+inline constexpr std::size_t kMaxExplainLines = 20;
 std::string update_offer_text(std::string_view edition, std::string_view explain);
 
 // Whether `url` may be handed to the browser: an absolute http or https URL with a host (and
@@ -46,8 +49,10 @@ struct FetchedUpdatePage {
     std::string error;  // set when fields is empty
 };
 
-// Fetches `url` with `http` and takes the fields out of the page. Runs on a worker thread.
-FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url);
+// Fetches `url` with `http` and takes the fields out of the page. Runs on a worker thread; the
+// transfer ends early when `stop` is raised.
+FetchedUpdatePage fetch_update_page(HttpClient& http, const std::string& url,
+                                    const StopSignal* stop = nullptr);
 
 enum class UpdateVerdict { Failed, NoUpdate, NewVersion };
 

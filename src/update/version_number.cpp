@@ -7,6 +7,9 @@ namespace quavik {
 namespace {
 
 constexpr unsigned kMaxPart = 65535;
+// "65535" and "00001" are parts; a run of six digits or more is none, whatever its value, so a
+// page cannot slip a part of any length past the check with leading zeros.
+constexpr std::size_t kMaxPartDigits = 5;
 
 }  // namespace
 
@@ -26,7 +29,7 @@ std::optional<VersionNumber> parse_version_number(std::string_view text) {
         const std::size_t first = at;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
             value = value * 10 + static_cast<unsigned>(text[at] - '0');
-            if (value > kMaxPart) {
+            if (value > kMaxPart || at - first == kMaxPartDigits) {
                 return std::nullopt;
             }
             ++at;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -145,6 +146,11 @@ class CurlFetch : public ::testing::Test {
         server_.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/loop");
         });
+        server_.Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
+            ++held_requests_;
+            gate_.wait();
+            response.set_content("late", "text/plain");
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             gate_.wait();
             response.set_content("too late", "text/plain");
@@ -210,6 +216,7 @@ class CurlFetch : public ::testing::Test {
     int port_ = 0;
     std::thread listener_;
     Gate gate_;
+    std::atomic<int> held_requests_{0};
     std::mutex requests_mutex_;
     httplib::Headers last_request_headers_;
 };
@@ -320,6 +327,36 @@ TEST_F(CurlFetch, WorkerThreadsFetchAtTheSameTime) {
         worker.join();
     }
     EXPECT_EQ(successes, std::vector<int>(4, 5));
+}
+
+// The program closes while a transfer waits for a server that does not answer: the transfer
+// ends with "已取消" when the stop signal is raised, long before its own time limits; a signal
+// raised before the fetch stops it before it connects.
+TEST_F(CurlFetch, AStopSignalEndsAWaitingTransfer) {
+    const FetchLimits patient{.connect_timeout = 60s, .total_timeout = 120s,
+                              .low_speed_bytes = 1, .low_speed_time = 60s};
+    {
+        CurlHttpClient client(patient);
+        StopSignal stop;
+        FetchInfo info;
+        std::string body = "unset";
+        std::thread worker([&] { body = client.fetch_url_bytes(url("/hold"), &info, &stop); });
+        // Raised while the transfer waits: the server has the request.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (held_requests_.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(held_requests_.load(), 1);
+        stop.raise();
+        worker.join();
+        EXPECT_EQ(body, "");
+        EXPECT_EQ(info.error, "已取消");
+    }
+    StopSignal raised;
+    raised.raise();
+    FetchInfo info;
+    EXPECT_EQ(CurlHttpClient().fetch_url_bytes(url("/page"), &info, &raised), "");
+    EXPECT_EQ(info.error, "已取消");
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ protected:
         ASSERT_TRUE(wait_for([&] { return frame.IsShown() && frame.IsActive(); }));
     }
 
+    // The worker counts itself out after its result is posted: let it return before the
+    // facility goes.
+    void TearDown() override { threads.close(); }
+
     void click(std::string_view unit) {
         wxUIActionSimulator simulator;
         simulator.MouseMove(frame.unit(unit)->GetScreenRect().GetPosition() + wxPoint(20, 10));

@@ -100,12 +100,10 @@ if grep -qE "^(E|W): " "$work/lintian.txt"; then fail "lintian reports errors or
 pass "lintian: no error, no warning"
 
 # --- 3. installed --------------------------------------------------------------------------
-# The screen first, so that nothing is installed when there is none. This script's cleanup
-# stops the screen as well.
+# The screen first, so that nothing is installed when there is none; this script's cleanup
+# stops it.
 source scripts/lib/display.sh
-display_status=0
-start_virtual_display 1920x1080 || display_status=$?
-[ "$display_status" -eq 0 ] || fail "no virtual screen"
+start_virtual_display 1920x1080 || fail "no virtual screen"
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 
 # The package's folders that exist before it comes: those alone may stay after the purge.

@@ -58,6 +58,16 @@ TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
         {"long value cut", search_params("10", "101", std::string(10000, 'A')),
          "“" + std::string(32, 'A') + "…”"},
         {"control bytes", search_params("10", "101", std::string("A\r\nB\0", 5)), "“A??B?”"},
+        {"right-to-left override",
+         search_params("10", "101",
+                       "\xE2\x80\xAE"
+                       "AAAA"),
+         "“?AAAA”"},
+        {"province with a zero-width space",
+         search_params("1\xE2\x80\x8B"
+                       "0",
+                       "101", "AAAA"),
+         "“1?0”"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,6 +77,58 @@ TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
         EXPECT_EQ(answer.html.find("<script"), std::string::npos);
         EXPECT_LT(answer.html.size(), 8000u);
         EXPECT_NE(answer.html.find("<meta charset=\"utf-8\">"), std::string::npos);
+    }
+}
+
+// Every page the service makes asks the Windows browser control for its newest mode before
+// anything else in <head>, and lays out without what that control lacks.
+TEST(ServicePages, AskForTheNewestEngineAndAvoidGridFlexAndCustomProperties) {
+    struct Row {
+        const char* name;
+        PageAnswer answer;
+    };
+    const Row rows[] = {
+        {"numbers", number_search_page(search_params("10", "101", "AAAA"))},
+        {"bad search", number_search_page({})},
+        {"not found", not_found_page("/x")},
+        {"refusal", error_page(405, "/num.php")},
+        {"busy", busy_page()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string& html = row.answer.html;
+        EXPECT_NE(html.find("<head>\n<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"),
+                  std::string::npos)
+            << html.substr(0, 300);
+        for (const char* modern : {"grid", "flex", "var(--", "@supports"}) {
+            EXPECT_EQ(html.find(modern), std::string::npos) << modern;
+        }
+    }
+}
+
+TEST(ErrorPage, NamesTheStatusAndQuotesThePathBounded) {
+    struct Row {
+        const char* name;
+        int status;
+        std::string path;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"method", 405, "/num.php",
+         "无法处理对 /num.php 的请求（HTTP 405）：本服务只接受 GET 和 HEAD 请求"},
+        {"body", 413, "/num.php", "（HTTP 413）：请求正文过长"},
+        {"long path", 414, "/" + std::string(9000, 'a'),
+         "无法处理对 /" + std::string(31, 'a') + "… 的请求（HTTP 414）：请求地址过长"},
+        {"no path", 408, "", "无法处理该请求（HTTP 408）：请求没有在限定时间内发完"},
+        {"markup in the path", 400, "/<b>", "无法处理对 /&lt;b&gt; 的请求"},
+        {"not found", 404, "/x", "找不到页面 /x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PageAnswer answer = error_page(row.status, row.path);
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_NE(answer.html.find(row.message), std::string::npos) << answer.html;
+        EXPECT_LT(answer.html.size(), 8000u);
     }
 }
 

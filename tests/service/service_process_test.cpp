@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,7 +47,8 @@ const std::string kTazepBytes =
 // A quavik-service process on a free port. Stopped (and reaped) at the latest on destruction.
 class ServiceProcess {
   public:
-    explicit ServiceProcess(std::vector<std::string> args) {
+    // `log_path`: where its stderr (the request log) goes; the test's own stderr without one.
+    explicit ServiceProcess(std::vector<std::string> args, const std::string& log_path = {}) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
             return;
@@ -59,6 +63,10 @@ class ServiceProcess {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (!log_path.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_path.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         if (posix_spawn(&pid_, kServiceBinary.c_str(), &actions, nullptr, argv.data(), environ) !=
             0) {
             pid_ = -1;
@@ -161,9 +169,15 @@ class ServiceProcessTest : public testing::Test {
 
     void TearDown() override { fs::remove_all(www_); }
 
-    std::unique_ptr<ServiceProcess> start_service() {
-        auto service = std::make_unique<ServiceProcess>(
-            std::vector<std::string>{"--port", "0", "--www", www_.string(), "--quiet"});
+    // With `log_path`, the request log is written there instead of being switched off.
+    std::unique_ptr<ServiceProcess> start_service(std::vector<std::string> more_args = {},
+                                                  const std::string& log_path = {}) {
+        std::vector<std::string> args = {"--port", "0", "--www", www_.string()};
+        if (log_path.empty()) {
+            args.push_back("--quiet");
+        }
+        args.insert(args.end(), more_args.begin(), more_args.end());
+        auto service = std::make_unique<ServiceProcess>(args, log_path);
         EXPECT_GT(service->port(), 0) << "first line: " << service->first_line();
         EXPECT_TRUE(service->port() > 0 && service->wait_until_answering());
         return service;
@@ -197,6 +211,38 @@ TEST_F(ServiceProcessTest, AnswersTheNumberSearchAndTheUpdatePage) {
     EXPECT_EQ(service->stop(SIGTERM), std::optional<int>(0));
 }
 
+// The Windows browser control renders in its newest mode only when asked: every HTML answer
+// says so in a header, and every page the service makes in its first <head> element.
+TEST_F(ServiceProcessTest, EveryHtmlAnswerAsksForTheNewestEngine) {
+    struct Row {
+        const char* name;
+        const char* target;
+        int status;
+        bool page_of_ours;  // made by the service, not a file of <www>
+    };
+    const Row rows[] = {
+        {"numbers", "/num.php?shengfenid=10&shiquid=101&lh=AAAA", 200, true},
+        {"bad search", "/num.php?shengfenid=10", 400, true},
+        {"not found", "/nothing-here", 404, true},
+        {"update page", "/tazep", 200, false},
+        {"static page", "/index.html", 200, false},
+    };
+    auto service = start_service();
+    httplib::Client client("127.0.0.1", service->port());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answer = client.Get(row.target);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(answer->get_header_value("X-UA-Compatible"), "IE=edge");
+        if (row.page_of_ours) {
+            EXPECT_NE(answer->body.find(
+                          "<head>\n<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST_F(ServiceProcessTest, RefusesBadSearchesNamingTheKey) {
     struct Row {
         const char* name;
@@ -211,6 +257,12 @@ TEST_F(ServiceProcessTest, RefusesBadSearchesNamingTheKey) {
         {"missing pattern", "/num.php?shengfenid=10&shiquid=101", "缺少参数 lh"},
         {"encoded ampersand stays in the value", "/num.php?shengfenid=10%26shiquid%3D101",
          "参数 shengfenid 无效：“10&amp;shiquid=101”不是省份ID"},
+        {"key repeated with the same value",
+         "/num.php?shengfenid=10&shengfenid=10&shiquid=101&lh=AAAA", "参数 shengfenid 出现了 2 次"},
+        {"key repeated with another value",
+         "/num.php?shengfenid=10&shiquid=101&shiquid=102&lh=AAAA", "参数 shiquid 出现了 2 次"},
+        {"key repeated through an escape", "/num.php?shengfenid=10&shiquid=101&lh=AAAA&%6ch=AAAA",
+         "参数 lh 出现了 2 次"},
     };
     auto service = start_service();
     httplib::Client client("127.0.0.1", service->port());
@@ -238,6 +290,365 @@ int open_stalled_connection(int port) {
     EXPECT_EQ(write(fd, kHalfRequest.data(), kHalfRequest.size()),
               static_cast<ssize_t>(kHalfRequest.size()));
     return fd;
+}
+
+// A loopback connection to the port, or -1.
+int connect_to(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        return fd;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return -1;
+}
+
+bool send_bytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// An HTTP answer as read off the wire.
+struct RawAnswer {
+    int status = 0;                              // 0: none came in time
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+
+    std::string header(const std::string& name) const {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+// Reads one answer (head and Content-Length body) from `fd`, waiting at most `limit` in all.
+RawAnswer read_answer(int fd, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = Clock::now() + limit;
+    std::string bytes;
+    RawAnswer answer;
+    std::size_t head_end = std::string::npos;
+    std::size_t body_length = 0;
+    while (Clock::now() < deadline) {
+        if (head_end != std::string::npos && bytes.size() >= head_end + 4 + body_length) {
+            break;
+        }
+        pollfd readable{fd, POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (poll(&readable, 1, static_cast<int>(left.count()) + 1) <= 0) {
+            continue;
+        }
+        char buffer[8192];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (head_end == std::string::npos &&
+            (head_end = bytes.find("\r\n\r\n")) != std::string::npos) {
+            std::size_t line_start = bytes.find("\r\n") + 2;
+            while (line_start < head_end) {
+                const std::size_t line_end = bytes.find("\r\n", line_start);
+                const std::string line = bytes.substr(line_start, line_end - line_start);
+                const std::size_t colon = line.find(':');
+                std::string name = line.substr(0, colon);
+                for (char& c : name) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                answer.headers[name] = colon == std::string::npos
+                                           ? ""
+                                           : line.substr(line.find_first_not_of(' ', colon + 1));
+                line_start = line_end + 2;
+            }
+            body_length =
+                static_cast<std::size_t>(std::atoll(answer.header("content-length").c_str()));
+        }
+    }
+    if (head_end == std::string::npos || !bytes.starts_with("HTTP/1.1 ")) {
+        return answer;
+    }
+    answer.status = std::atoi(bytes.c_str() + 9);
+    answer.body = bytes.substr(head_end + 4);
+    return answer;
+}
+
+// Sends `request` on a new connection and reads the answer.
+RawAnswer exchange(int port, std::string_view request) {
+    const int fd = connect_to(port);
+    if (fd < 0 || !send_bytes(fd, request)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return {};
+    }
+    RawAnswer answer = read_answer(fd);
+    close(fd);
+    return answer;
+}
+
+// Whether the connection was closed by the service, reading what it still had to say.
+bool closed_by_peer(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, 50) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ServiceProcessTest, RefusesOtherMethodsAndLargeBodiesBeforeReadingThem) {
+    const std::string search = "/num.php?shengfenid=10&shiquid=101&lh=AAAA";
+    const std::string declared_200_mib = "Content-Length: 209715200\r\n";
+    struct Row {
+        const char* name;
+        std::string request;
+        int status;
+        bool closes;  // the body stays unread, so the connection ends with the answer
+    };
+    const Row rows[] = {
+        {"POST with a small body",
+         "POST " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 405, true},
+        {"PUT without a body", "PUT /num.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405,
+         false},
+        {"DELETE", "DELETE /tazep HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
+        {"OPTIONS", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
+        {"PATCH", "PATCH /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
+        {"TRACE", "TRACE / HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
+        {"POST of 200 MiB, its start sent",
+         "POST /num.php HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "\r\n" +
+             std::string(65536, 'x'),
+         413, true},
+        {"POST of 200 MiB asking before sending it",
+         "POST /num.php HTTP/1.1\r\nHost: x\r\n" + declared_200_mib +
+             "Expect: 100-continue\r\n\r\n",
+         413, true},
+        {"GET declaring 200 MiB",
+         "GET " + search + " HTTP/1.1\r\nHost: x\r\n" + declared_200_mib + "\r\n", 413, true},
+        {"GET with a body just over the limit",
+         "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 8193\r\n\r\n" +
+             std::string(8193, 'x'),
+         413, true},
+        {"GET with two lengths",
+         "GET " + search +
+             " HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy",
+         400, true},
+        {"GET with a small body is answered",
+         "GET " + search + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 200, true},
+        {"HEAD", "HEAD " + search + " HTTP/1.1\r\nHost: x\r\n\r\n", 200, false},
+    };
+    auto service = start_service();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int fd = connect_to(service->port());
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(send_bytes(fd, row.request));
+        const RawAnswer answer = read_answer(fd);
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_EQ(answer.header("x-ua-compatible"), "IE=edge");
+        if (row.status == 405) {
+            EXPECT_EQ(answer.header("allow"), "GET, HEAD");
+        }
+        if (row.closes) {
+            EXPECT_EQ(answer.header("connection"), "close");
+            EXPECT_TRUE(closed_by_peer(fd));
+        }
+        close(fd);
+    }
+    // The service is still there for everyone else.
+    auto after = httplib::Client("127.0.0.1", service->port()).Get(search);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+}
+
+// Slow clients that send their request a byte at a time (as in a slow-headers attack).
+class TricklingClients {
+  public:
+    TricklingClients(int port, int count, std::chrono::milliseconds interval)
+        : interval_(interval) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = connect_to(port);
+            EXPECT_GE(fd, 0);
+            if (fd >= 0) {
+                EXPECT_TRUE(send_bytes(fd, kRequest.substr(0, 1)));
+                fds_.push_back(fd);
+            }
+        }
+        thread_ = std::thread([this] { trickle(); });
+    }
+
+    ~TricklingClients() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_) {
+            close(fd);
+        }
+    }
+
+    TricklingClients(const TricklingClients&) = delete;
+    TricklingClients& operator=(const TricklingClients&) = delete;
+
+    const std::vector<int>& fds() const { return fds_; }
+
+  private:
+    // One more byte on every connection per interval, until the service answers on it.
+    void trickle() {
+        std::size_t sent = 1;
+        auto next = Clock::now() + interval_;
+        while (!stop_) {
+            if (Clock::now() < next) {
+                std::this_thread::sleep_for(kPollStep);
+                continue;
+            }
+            next += interval_;
+            for (int fd : fds_) {
+                pollfd answered{fd, POLLIN, 0};
+                if (poll(&answered, 1, 0) == 0 && sent < kRequest.size()) {
+                    send(fd, kRequest.data() + sent, 1, MSG_NOSIGNAL);
+                }
+            }
+            ++sent;
+        }
+    }
+
+    static constexpr std::string_view kRequest = "GET /tazep HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::chrono::milliseconds interval_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+TEST_F(ServiceProcessTest, AnswersOthersWhileSlowClientsTrickleAndCutsThemOff) {
+    auto service = start_service();
+    TricklingClients slow(service->port(), 8, std::chrono::seconds(2));
+
+    // Eight clients hold a connection each, and a normal search is still answered at once.
+    httplib::Client client("127.0.0.1", service->port());
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+    auto search = client.Get("/num.php?shengfenid=10&shiquid=101&lh=AAAA");
+    ASSERT_TRUE(search) << "no answer within 2 s while slow clients trickle";
+    EXPECT_EQ(search->status, 200);
+
+    // Each slow client gets 408 once its request time is over, and its connection ends.
+    for (int fd : slow.fds()) {
+        const RawAnswer answer = read_answer(fd, std::chrono::seconds(20));
+        EXPECT_EQ(answer.status, 408);
+        EXPECT_EQ(answer.header("connection"), "close");
+        EXPECT_TRUE(closed_by_peer(fd));
+    }
+    EXPECT_EQ(service->stop(SIGTERM), std::optional<int>(0));
+}
+
+TEST_F(ServiceProcessTest, AnswersConnectionsBeyondItsLimitWith503) {
+    // No request before the slow clients: a connection that has just ended may still count
+    // for a moment, and the three slow ones must be the only ones.
+    ServiceProcess service(
+        {"--port", "0", "--www", www_.string(), "--quiet", "--max-connections", "3"});
+    ASSERT_GT(service.port(), 0) << service.first_line();
+    std::optional<TricklingClients> slow(std::in_place, service.port(), 3, std::chrono::seconds(2));
+
+    const RawAnswer refused = exchange(service.port(), "");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("retry-after"), "1");
+    EXPECT_EQ(refused.header("x-ua-compatible"), "IE=edge");
+
+    // Once the slow clients are gone, there is room again.
+    slow.reset();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::optional<int> status;
+    while (Clock::now() < deadline) {
+        auto answer = httplib::Client("127.0.0.1", service.port()).Get("/tazep");
+        if (answer && answer->status != 503) {
+            status = answer->status;
+            break;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    EXPECT_EQ(status, std::optional<int>(200));
+}
+
+// Requests too large to be read whole are refused with a page that quotes the path they asked
+// for, cut short.
+TEST_F(ServiceProcessTest, RefusesOversizedRequestsQuotingTheirPath) {
+    const std::string quoted_path = "无法处理对 /" + std::string(31, 'a') + "… 的请求";
+    struct Row {
+        const char* name;
+        std::string request;
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"path of 9000 bytes", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414, quoted_path},
+        {"path of 40000 bytes", "GET /" + std::string(40000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+         414, quoted_path},
+        {"header fields of 40000 bytes",
+         "GET /x HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(40000, 'f') + "\r\n\r\n", 431,
+         "无法处理对 /x 的请求（HTTP 431）"},
+    };
+    auto service = start_service();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RawAnswer answer = exchange(service->port(), row.request);
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_NE(answer.body.find(row.message), std::string::npos) << answer.body;
+        EXPECT_LT(answer.body.size(), 8000u);
+    }
+}
+
+// The request log goes to a terminal: what a client sends must not become escape sequences or
+// reordered text there.
+TEST_F(ServiceProcessTest, LogsRequestsWithoutTheirControlAndFormatCharacters) {
+    struct Row {
+        const char* name;
+        std::string request;
+        std::string logged;
+    };
+    const Row rows[] = {
+        {"escape sequence in the method", "\x1B[31mGET / HTTP/1.1\r\nHost: x\r\n\r\n",
+         "?[31mGET / 400"},
+        {"escape sequence in the target", "GET /\x1B[2J HTTP/1.1\r\nHost: x\r\n\r\n",
+         "GET /?[2J 404"},
+        {"C1 control and bidi override in the target",
+         "GET /\xC2\x9B\xE2\x80\xAE HTTP/1.1\r\nHost: x\r\n\r\n", "GET /?? 404"},
+        {"request line too long to read", "GET /" + std::string(40000, 'a') + " HTTP/1.1\r\n\r\n",
+         "GET /" + std::string(199, 'a') + "… 414"},
+    };
+    const fs::path log = www_.parent_path() / ("quavik-service-log-" + std::to_string(getpid()));
+    auto service = start_service({}, log.string());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(exchange(service->port(), row.request).status, 0);
+    }
+    EXPECT_EQ(service->stop(SIGTERM), std::optional<int>(0));
+    // One line per answer, in the order the answers were finished.
+    std::ifstream in(log, std::ios::binary);
+    const std::string logged = "\n" + std::string{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(log);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(logged.find("\n" + row.logged + "\n"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(logged.find('\x1B'), std::string::npos);
+    EXPECT_EQ(logged.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(logged.find("\xE2\x80\xAE"), std::string::npos);
 }
 
 TEST_F(ServiceProcessTest, StopsCleanlyOnSigtermAndSigint) {
@@ -287,10 +698,18 @@ TEST(ServiceDefaults, ServesTheRepositoryPagesWithoutWwwOption) {
     ServiceProcess service({"--port", "0", "--quiet"});
     ASSERT_GT(service.port(), 0) << service.first_line();
     ASSERT_TRUE(service.wait_until_answering());
-    auto tazep = httplib::Client("127.0.0.1", service.port()).Get("/tazep");
+    httplib::Client client("127.0.0.1", service.port());
+    auto tazep = client.Get("/tazep");
     ASSERT_TRUE(tazep);
     EXPECT_EQ(tazep->status, 200);
     EXPECT_EQ(tazep->body, published);
+    // The start page, as the browser control opens it.
+    auto index = client.Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    EXPECT_EQ(index->get_header_value("X-UA-Compatible"), "IE=edge");
+    EXPECT_NE(index->body.find("<head>\n<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"),
+              std::string::npos);
     EXPECT_EQ(service.stop(SIGTERM), std::optional<int>(0));
 }
 

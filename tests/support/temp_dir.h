@@ -1,10 +1,10 @@
 #pragma once
 // A folder of its own under the test temporary folder, removed with everything written to it.
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +16,13 @@ namespace quavik::testing {
 class TempDir {
   public:
     explicit TempDir(std::string_view prefix = "quavik-test") {
-        // A name no other test process uses: the clock and a counter, retried while taken.
+        // A name no other test process uses: a random number and a counter, retried while
+        // taken. (No clock: <chrono> holds a text the Windows build's GBK literals cannot.)
         static std::atomic<unsigned> counter{0};
+        std::random_device random;
         const auto base = std::filesystem::path(::testing::TempDir());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const auto stamp = static_cast<std::uint64_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
+            const auto stamp = (static_cast<std::uint64_t>(random()) << 32) | random();
             path_ = base / (std::string(prefix) + "-" + std::to_string(stamp) + "-" +
                             std::to_string(counter++));
             std::error_code error;

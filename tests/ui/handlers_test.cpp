@@ -61,6 +61,25 @@ TEST_F(HandlersTest, StartShowsTheSearchPageForValidValues) {
     }
 }
 
+// A system without a browser engine: the click says so instead of doing nothing, and the next
+// click tries again (the engine may have come meanwhile).
+TEST_F(HandlersTest, StartSaysSoWhenTheViewHasNoBrowser) {
+    type("10", "101", "AAAA");
+    window().browser_fails = true;
+    window().click("按钮1");
+    ASSERT_EQ(platform.message_box.shown.size(), 1u);
+    EXPECT_EQ(platform.message_box.shown[0].text, kTextNoBrowser);
+    EXPECT_EQ(platform.message_box.shown[0].caption, "提示：");
+    EXPECT_EQ(platform.message_box.shown[0].flags, mb::kOk | mb::kIconError);
+
+    window().browser_fails = false;
+    window().click("按钮1");
+    EXPECT_EQ(window().addresses,
+              std::vector<std::string>{
+                  "http://127.0.0.1:8080/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
+    EXPECT_EQ(platform.message_box.shown.size(), 1u);
+}
+
 TEST_F(HandlersTest, StartRefusesBadValuesWithAMessageAndSendsNothing) {
     struct Case {
         const char* name;

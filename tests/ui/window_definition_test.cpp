@@ -148,6 +148,55 @@ TEST_F(StartWindowDefinition, UnitsNamedByRoleExistWithTheirKind) {
     EXPECT_EQ(window.find_unit(unit::kReferenceBox)->source, InitialText::Loaded);
 }
 
+TEST_F(StartWindowDefinition, EveryUnitHasARoleAndANameForScreenReaders) {
+    using enum AccessibleRole;
+    struct Expected {
+        std::string_view unit;
+        AccessibleRole role;
+        std::string_view name;
+        bool follows_text;
+        std::string_view labelled_by;
+    };
+    const Expected expected[] = {
+        {"标签", StaticText, "版本标签", true, ""},
+        {"按钮5", PushButton, "待添加", true, ""},
+        {"按钮4", PushButton, "待添加", true, ""},
+        {"按钮3", PushButton, "待添加", true, ""},
+        {"按钮2", PushButton, "检测更新", true, ""},
+        {"标签9", StaticText, "友情提示：且用且珍惜", true, ""},
+        {"标签8", StaticText, "祝大家都能选上心仪的号码", true, ""},
+        {"标签7", StaticText, "靓号类型要大写哦~", true, ""},
+        {"标签6", StaticText, "提前祝大家元旦快乐~", true, ""},
+        {"标签5", Graphic, "号码徽章", false, ""},
+        {"标签4", StaticText, "*类型请看下面的介绍对号入座", true, ""},
+        {"编辑框3", Text, "市区id", false, "标签2"},
+        {"编辑框4", Text, "靓号类型", false, "标签3"},
+        {"编辑框1", Text, "靓号类型与省市id说明", false, ""},
+        {"标签3", StaticText, "靓号类型", true, ""},
+        {"标签2", StaticText, "市区id", true, ""},
+        {"标签1", StaticText, "省份id", true, ""},
+        {"编辑框2", Text, "省份id", false, "标签1"},
+        {"按钮1", PushButton, "开始选号", true, ""},
+        {"超文本浏览框1", Pane, "选号结果", false, ""},
+    };
+    ASSERT_EQ(window.units.size(), std::size(expected));
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.unit));
+        const UnitRow* row = window.find_unit(e.unit);
+        ASSERT_NE(row, nullptr);
+        const AccessibleUnit got = window.accessible_unit(*row);
+        EXPECT_EQ(got.role, e.role);
+        EXPECT_EQ(got.name, e.name);
+        EXPECT_EQ(got.name_follows_text, e.follows_text);
+        EXPECT_EQ(got.labelled_by, e.labelled_by);
+    }
+    // Every row of the accessibility table names a unit of the window.
+    for (const AccessibleRow& row : window.accessibility) {
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_NE(window.find_unit(row.name), nullptr);
+    }
+}
+
 TEST(CentredOrigin, CentresByOuterSizeWithTruncatingSignedDivision) {
     struct Case {
         const char* name;

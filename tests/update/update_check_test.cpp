@@ -10,6 +10,7 @@
 #include "text/code_page.h"
 #include "backends/fake/fake_platform.h"
 #include "frame/event_dispatcher.h"
+#include "frame/frame.h"
 #include "ui/handlers.h"
 #include "ui/window_definition.h"
 
@@ -187,25 +188,14 @@ TEST_F(UpdateCheckFlow, RefusesASecondCheckWhileOneRuns) {
 
 // A click that waited behind the check's own message box must not start a second check.
 TEST_F(UpdateCheckFlow, StaysBusyWhileItsBoxIsUp) {
-    struct BusyProbe : fake::FakeMessageBoxes {
-        const Program* program = nullptr;
-        std::vector<bool> running;
-        int show_message_box(std::string_view text, std::string_view caption,
-                             unsigned flags) override {
-            running.push_back(program->update_check_running);
-            return fake::FakeMessageBoxes::show_message_box(text, caption, flags);
-        }
-    } probe;
-    Program probed{
-        Facilities{platform.gui, platform.http, probe, platform.shell, platform.threads}};
-    probe.program = &probed;
-    probed.endpoints = program.endpoints;
-    probed.window = window;
+    std::vector<bool> running;
+    platform.message_box.while_up = [&](const fake::ShownMessage&) {
+        running.push_back(program.update_check_running);
+    };
     answer(gbk_answer(page("2.0")));
-    handle_check_update_clicked(probed);
-    platform.threads.run_all();
-    EXPECT_EQ(probe.running, std::vector<bool>{true});
-    EXPECT_FALSE(probed.update_check_running);
+    click_and_finish();
+    EXPECT_EQ(running, std::vector<bool>{true});
+    EXPECT_FALSE(program.update_check_running);
 }
 
 TEST_F(UpdateCheckFlow, YesOpensAnHttpDownloadUrl) {
@@ -264,6 +254,127 @@ TEST_F(UpdateCheckFlow, AWindowClosedDuringTheCheckIsLeftAlone) {
     window->close();
     platform.threads.run_all();
     EXPECT_TRUE(platform.message_box.shown.empty());
+    EXPECT_FALSE(program.update_check_running);
+}
+
+// Pages that try to flood or garble what the user sees: the label keeps one short line, the box
+// a bounded number of lines and bytes.
+TEST_F(UpdateCheckFlow, BoundsWhatAHostilePageShows) {
+    std::string thousand_breaks = "A";
+    for (int i = 0; i < 1000; ++i) {
+        thousand_breaks += "\r\n";
+    }
+    std::string twenty_lines = "A";
+    for (int i = 0; i < 19; ++i) {
+        twenty_lines += "\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string edition;
+        std::string explain;
+        std::string label;
+        std::string box_text;
+    };
+    const std::string failed = std::string(kTextCheckFailed) + "服务器上的版本号无效";
+    const Case cases[] = {
+        {"edition of 500,000 leading zeros", std::string(500000, '0') + "2.0", "D",
+         std::string(kLabelBefore), failed},
+        {"edition part of six digits", "000002.0", "D", std::string(kLabelBefore), failed},
+        {"edition part of five digits", "00002.0", "D", "本地版本：1.0.0.0   服务器最新版本：00002.0",
+         "发现新版本：00002.0\r\n\r\nD\r\n\r\n是否下载更新？"},
+        {"explain of 1,000 line breaks", "2.0", thousand_breaks,
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\n" + twenty_lines + "……\r\n\r\n是否下载更新？"},
+        {"explain with bare LF line ends", "2.0", "a\nb\n", "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\na\r\nb\r\n\r\n\r\n是否下载更新？"},
+        {"explain with escape sequences", "2.0", "\x1B[2J\x1B]0;x\x07", 
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\n?[2J?]0;x?\r\n\r\n是否下载更新？"},
+        {"explain of 100 kB on one line", "2.0", std::string(100000, 'x'),
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
+         "发现新版本：2.0\r\n\r\n" + std::string(kMaxExplainShown, 'x') +
+             "……\r\n\r\n是否下载更新？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.message_box.shown.clear();
+        window->set_text("标签", kLabelBefore);
+        answer(gbk_answer(page(c.edition, "http://update.test/d.zip", c.explain)));
+        click_and_finish();
+        EXPECT_EQ(label(), c.label);
+        EXPECT_EQ(only_box().text, c.box_text);
+    }
+}
+
+// U+202E and its kin never reach a box. On a UTF-8 system they show as '?'; a GBK system has no
+// code for them, so the page cannot even be read as program text.
+TEST_F(UpdateCheckFlow, ShowsNoFormatCharacterFromThePage) {
+    constexpr std::string_view kFormatCharacters =
+        "\xC2\xAD\xD8\x9C\xE2\x80\x8B\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA0\xE2\x81\xA4"
+        "\xE2\x81\xA6\xE2\x81\xA9\xEF\xBB\xBF";
+    // A UTF-8 page, whatever the program's own encoding: its ASCII frame is the same in both.
+    const std::string utf8_page =
+        "<meta charset=\"utf-8\">tazep[edition]=2.0[/edition][downloadURL]=http://update.test/"
+        "d.zip[/downloadURL][explain]=exe." + std::string(kFormatCharacters) +
+        "txt[/explain]var sogou_ad_width=360";
+    answer(fake::FakeAnswer{utf8_page, fetch_info(200, "text/html")});
+    click_and_finish();
+    const std::u16string box = to_utf16(only_box().text, kProgramCodePage).value_or(u"");
+    ASSERT_FALSE(box.empty());
+    for (const char16_t unit : box) {
+        const bool format = unit == 0x00AD || unit == 0x061C || (unit >= 0x200B && unit <= 0x200F) ||
+                            (unit >= 0x202A && unit <= 0x202E) ||
+                            (unit >= 0x2060 && unit <= 0x2069) || unit == 0xFEFF;
+        EXPECT_FALSE(format) << "U+" << std::hex << static_cast<unsigned>(unit);
+    }
+}
+
+// The program ends while a check is on its way: its result never reaches the window or a box,
+// and a transfer that has not ended is stopped.
+TEST_F(UpdateCheckFlow, ResultsThatComeAfterTheEndAreDropped) {
+    struct Case {
+        const char* name;
+        bool worker_done;  // the result is queued for the main thread already
+    };
+    const Case cases[] = {{"transfer still running", false}, {"result already queued", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::FakePlatform fakes;
+        Program ending{fakes.facilities()};
+        ending.endpoints = program.endpoints;
+        ending.window = window;
+        fakes.http.answers[std::string(kUrl)] = gbk_answer(page("2.0"));
+        handle_check_update_clicked(ending);
+        if (c.worker_done) {
+            fakes.threads.run_workers();
+        }
+        end_program(ending, 0);
+        fakes.threads.run_all();
+        EXPECT_TRUE(fakes.message_box.shown.empty());
+        EXPECT_EQ(label(), "正在检查更新...") << "the label was touched after the end";
+        EXPECT_EQ(fakes.http.stopped, std::vector<bool>{!c.worker_done});
+    }
+}
+
+// One box at a time: a result that comes back while a refused search's box is up waits for it.
+TEST_F(UpdateCheckFlow, AResultWaitsForTheBoxThatIsUp) {
+    answer(gbk_answer(page("2.0")));
+    window->click("按钮2");
+    platform.threads.run_workers();  // the result is on its way to the main thread
+    std::string label_under_the_box;
+    platform.message_box.while_up = [&](const fake::ShownMessage& box) {
+        if (box.caption == "提示：") {
+            platform.threads.run_all();  // the event loop runs under the box
+            label_under_the_box = label();
+        }
+    };
+    window->click("按钮1");  // the boxes are empty: refused, in a box
+    EXPECT_EQ(platform.message_box.boxes_up_at_once, 1);
+    ASSERT_EQ(platform.message_box.shown.size(), 2u);
+    EXPECT_EQ(platform.message_box.shown[0].caption, "提示：");
+    EXPECT_EQ(platform.message_box.shown[1].caption, "发现新版本");
+    EXPECT_EQ(label_under_the_box, "正在检查更新...");
+    EXPECT_EQ(label(), "本地版本：1.0.0.0   服务器最新版本：2.0");
     EXPECT_FALSE(program.update_check_running);
 }
 

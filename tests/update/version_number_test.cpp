@@ -32,6 +32,9 @@ TEST(ParseVersionNumber, ReadsUpToFourPartsAndNothingElse) {
         {"five parts", "1.0.0.0.1", std::nullopt},
         {"part over 65535", "1.65536", std::nullopt},
         {"huge part", "99999999999999999999", std::nullopt},
+        {"five digits with leading zeros", "00002.00010", Parts{2, 10, 0, 0}},
+        {"six digits, small value", "000002.0", std::nullopt},
+        {"six zeros", "1.000000", std::nullopt},
         {"sign", "+1.0", std::nullopt},
         {"inner space", "1. 0", std::nullopt},
         {"comma", "1,0", std::nullopt},
@@ -46,6 +49,8 @@ TEST(ParseVersionNumber, ReadsUpToFourPartsAndNothingElse) {
             EXPECT_EQ(version->parts, *c.parts);
         }
     }
+    // A page may send a part of any length: half a million leading zeros are no version part.
+    EXPECT_EQ(parse_version_number(std::string(500000, '0') + "2.0"), std::nullopt);
 }
 
 struct CompareCase {

@@ -24,7 +24,7 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
     "shell32.dll", "version.dll", "winhttp.dll", "msvcrt.dll", "advapi32.dll", "ws2_32.dll",
-    "windowscodecs.dll", "shlwapi.dll", "uxtheme.dll",
+    "windowscodecs.dll", "shlwapi.dll", "uxtheme.dll", "oleacc.dll",
 }
 MACHINES = {"i386": 0x14C, "amd64": 0x8664}
 

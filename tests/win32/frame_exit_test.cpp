@@ -42,5 +42,30 @@ TEST(Win32FatalError, FailedMemoryRequestEndsWithMinusOne) {
     EXPECT_EXIT(allocate_text(too_much), ::testing::ExitedWithCode(-1), std::to_string(too_much));
 }
 
+char* volatile g_allocated = nullptr;
+
+// A failed operator new in the running program, not only in the text allocator.
+TEST(Win32FatalError, AnyFailedMemoryRequestEndsWithMinusOneWithoutExitRoutines) {
+    fake::FakePlatform platform;
+    Program program{platform.facilities()};
+    program.executable_path = "C:\\nonexistent\\quavik.exe";
+    g_marker = std::filesystem::temp_directory_path() /
+               ("quavik-exit-marker-new-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove(g_marker);
+    register_exit_routine(program.frame, write_marker);
+    platform.gui.loop_steps.push_back([] {
+        // More than the address space of the process can hold, on 32 and on 64 bits alike.
+        volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2 + 1;
+        g_allocated = new char[too_much];
+        g_allocated[0] = 1;
+    });
+
+    EXPECT_EXIT(run_program(program), ::testing::ExitedWithCode(-1), "");
+    EXPECT_FALSE(std::filesystem::exists(g_marker)) << "an exit routine ran on a fatal error";
+    if (program_version_info != nullptr) {
+        release_program_globals();
+    }
+}
+
 }  // namespace
 }  // namespace quavik

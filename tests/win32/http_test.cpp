@@ -137,6 +137,12 @@ class TestServer {
             }
         } else if (path == "/gzip") {
             send_all(client, reply("200 OK", "Content-Encoding: gzip\r\n", "\x1F\x8B\x08"));
+        } else if (path == "/hold") {
+            // No answer for up to 30 s, then a late one.
+            for (int i = 0; i < 1500 && !stopping_; ++i) {
+                Sleep(20);
+            }
+            send_all(client, reply("200 OK", "Content-Type: text/plain\r\n", "late"));
         } else if (path == "/trickle") {
             // A byte now and then, never a stall long enough to end the transfer by itself.
             send_all(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
@@ -219,6 +225,34 @@ TEST_F(Win32HttpTest, FailuresAreEmptyWithAReason) {
             EXPECT_EQ(info.status, c.status);
         }
     }
+}
+
+// The program closes while a transfer waits for an answer: the raised stop signal closes the
+// request handle, and the blocked call returns with "已取消" long before the server answers; a
+// signal raised before the fetch stops it before it connects.
+TEST_F(Win32HttpTest, AStopSignalEndsAWaitingTransfer) {
+    WinHttpLimits patient;
+    patient.connect_timeout_ms = 60000;
+    patient.total_timeout_ms = 120000;
+    patient.stall_timeout_ms = 60000;
+    WinHttpClient client(patient);
+    StopSignal stop;
+    FetchInfo info;
+    std::string body = "unset";
+    std::thread worker([&] { body = client.fetch_url_bytes(server_.url("/hold"), &info, &stop); });
+    for (int i = 0; i < 1500 && server_.requests().empty(); ++i) {
+        Sleep(20);
+    }
+    ASSERT_EQ(server_.requests().size(), 1u);
+    stop.raise();
+    worker.join();
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(info.error, "\xD2\xD1\xC8\xA1\xCF\xFB");  // "已取消" in GBK
+
+    FetchInfo early;
+    EXPECT_EQ(client.fetch_url_bytes(server_.url("/page"), &early, &stop), "");
+    EXPECT_EQ(early.error, "\xD2\xD1\xC8\xA1\xCF\xFB");
+    EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(Win32HttpTest, UnreachableServerFailsWithAReason) {

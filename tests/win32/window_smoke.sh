@@ -24,12 +24,17 @@ banner="Quavik靓号选号KM1.0 1.0.0.0"
 work="$(mktemp -d)"
 program_pid=""
 
+# The program, and the Wine processes it brought up in the prefix (this script is the prefix's
+# only user while it runs).
 cleanup() {
+  local status=$?
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
   fi
+  wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 

@@ -52,8 +52,20 @@ constexpr CurlReason kCurlReasons[] = {
 struct Transfer {
     std::string body;
     std::size_t max_bytes = 0;
+    const StopSignal* stop = nullptr;
     std::string_view abort_reason;  // set by a callback that stopped the transfer
 };
+
+// libcurl's progress call, made at least once a second while the transfer runs, also while it
+// waits: a non-zero return ends the transfer.
+int check_stop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.stop != nullptr && transfer.stop->raised()) {
+        transfer.abort_reason = kReasonStopped;
+        return 1;
+    }
+    return 0;
+}
 
 // Only identity and gzip bodies are taken: other codings (deflate, br, zstd, ...) have other
 // decoders, and a coding we never asked for is not what we expect from the server.
@@ -146,11 +158,16 @@ void fail(FetchInfo* info, std::string reason, long status = 0) {
 // most runs of the program never check for updates.
 CurlHttpClient::CurlHttpClient(FetchLimits limits) : limits_(limits) {}
 
-std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info) {
-    initialise_curl_once();
+std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                            const StopSignal* stop) {
     if (info != nullptr) {
         *info = FetchInfo{};
     }
+    if (stop != nullptr && stop->raised()) {
+        fail(info, std::string(kReasonStopped));
+        return {};
+    }
+    initialise_curl_once();
     if (!is_http_url(url)) {
         fail(info, std::string(kReasonBadAddress));
         return {};
@@ -173,6 +190,7 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
 
     Transfer transfer;
     transfer.max_bytes = limits_.max_bytes;
+    transfer.stop = stop;
     const std::string url_text(url);
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, url_text.c_str());
@@ -202,6 +220,9 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, read_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_stop);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode code = curl_easy_perform(handle);
 

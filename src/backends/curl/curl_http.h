@@ -29,8 +29,10 @@ class CurlHttpClient : public HttpClient {
     explicit CurlHttpClient(FetchLimits limits = {});
 
     // A GET of `url` from the server (never a cache), without retry. The body on a 2xx answer;
-    // empty on any failure, with a short reason in `info->error`.
-    std::string fetch_url_bytes(std::string_view url, FetchInfo* info) override;
+    // empty on any failure, with a short reason in `info->error`. A raised `stop` ends the
+    // transfer at libcurl's next progress call (at least one a second, even when no byte moves).
+    std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                const StopSignal* stop = nullptr) override;
 
     const FetchLimits& limits() const { return limits_; }
 

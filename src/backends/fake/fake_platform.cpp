@@ -1,5 +1,7 @@
 #include "backends/fake/fake_platform.h"
 
+#include <algorithm>
+
 #include "platform/window_model.h"
 
 namespace quavik::fake {
@@ -58,10 +60,14 @@ void FakeWindow::set_text(std::string_view unit, std::string_view text) {
     }
 }
 
-void FakeWindow::set_address(std::string_view unit, std::string_view url) {
+bool FakeWindow::set_address(std::string_view unit, std::string_view url) {
     log_.push_back("set_address " + std::string(unit) + " " + std::string(url));
+    if (browser_fails) {
+        return false;
+    }
     address_[std::string(unit)] = url;
     addresses.emplace_back(url);
+    return true;
 }
 
 std::string FakeWindow::address(std::string_view unit) const {
@@ -84,8 +90,17 @@ void FakeWindow::close() {
     events_.window_destroyed();
 }
 
-std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info) {
+std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                      const StopSignal* stop) {
     requests.emplace_back(url);
+    stopped.push_back(stop != nullptr && stop->raised());
+    if (stopped.back()) {
+        if (info != nullptr) {
+            *info = FetchInfo{
+                .error = std::string(kReasonStopped), .status = 0, .content_type = {}};
+        }
+        return {};
+    }
     const auto found = answers.find(url);
     if (found == answers.end()) {
         if (info != nullptr) {
@@ -99,12 +114,19 @@ std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info) {
     return found->second.bytes;
 }
 
-int FakeMessageBoxes::show_message_box(std::string_view text, std::string_view caption,
-                                       unsigned flags) {
+int FakeMessageBoxes::show_box(std::string_view text, std::string_view caption,
+                               unsigned flags) {
     shown.push_back({std::string(text), std::string(caption), flags});
     if (on_show) {
         on_show();
     }
+    ++up_;
+    boxes_up_at_once = std::max(boxes_up_at_once, up_);
+    if (while_up) {
+        const ShownMessage box = shown.back();
+        while_up(box);
+    }
+    --up_;
     if (!answers.empty()) {
         const int answer = answers.front();
         answers.pop_front();
@@ -118,21 +140,25 @@ bool FakeShell::open_url_in_browser(std::string_view url) {
     return succeed;
 }
 
-void FakeThreads::run_on_new_thread(std::function<void(int)> routine, int argument) {
-    workers_.emplace_back(std::move(routine), argument);
+void FakeThreads::start_thread(std::function<void()> routine) {
+    workers_.push_back(std::move(routine));
 }
 
-void FakeThreads::post_to_main_thread(std::function<void()> task) {
+void FakeThreads::queue_for_main_thread(std::function<void()> task) {
     main_tasks_.push_back(std::move(task));
+}
+
+void FakeThreads::run_workers() {
+    while (!workers_.empty()) {
+        auto routine = std::move(workers_.front());
+        workers_.pop_front();
+        routine();
+    }
 }
 
 void FakeThreads::run_all() {
     while (!workers_.empty() || !main_tasks_.empty()) {
-        while (!workers_.empty()) {
-            auto [routine, argument] = std::move(workers_.front());
-            workers_.pop_front();
-            routine(argument);
-        }
+        run_workers();
         while (!main_tasks_.empty()) {
             auto task = std::move(main_tasks_.front());
             main_tasks_.pop_front();

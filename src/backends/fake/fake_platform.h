@@ -49,7 +49,7 @@ public:
     bool exists() const override { return exists_; }
     std::string read_text(std::string_view unit) override;
     void set_text(std::string_view unit, std::string_view text) override;
-    void set_address(std::string_view unit, std::string_view url) override;
+    bool set_address(std::string_view unit, std::string_view url) override;
     void show_and_activate() override;
     void close() override;
 
@@ -59,6 +59,7 @@ public:
     bool shown() const { return shown_; }
     std::string address(std::string_view unit) const;
     std::vector<std::string> addresses;  // every address set, in order
+    bool browser_fails = false;          // set_address finds no browser engine
     // Called after each set_text (a test can close the window from inside a handler).
     std::function<void(std::string_view unit)> on_set_text;
 
@@ -78,8 +79,10 @@ struct FakeAnswer {
 
 class FakeHttp : public HttpClient {
 public:
-    std::string fetch_url_bytes(std::string_view url, FetchInfo* info) override;
+    std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                const StopSignal* stop = nullptr) override;
     std::vector<std::string> requests;
+    std::vector<bool> stopped;  // per request: whether its stop signal was raised
     std::map<std::string, FakeAnswer, std::less<>> answers;  // by URL; others fail
 };
 
@@ -91,11 +94,18 @@ struct ShownMessage {
 
 class FakeMessageBoxes : public MessageBoxes {
 public:
-    int show_message_box(std::string_view text, std::string_view caption,
-                         unsigned flags) override;
     std::vector<ShownMessage> shown;
     std::deque<int> answers;  // returned in order; mb::kResultOk / kResultNo when empty
     std::function<void()> on_show;  // called as each box is shown
+    // Called while the box is up, with its text (a test can let the event loop run under it).
+    std::function<void(const ShownMessage&)> while_up;
+    int boxes_up_at_once = 0;  // the most boxes that were up together
+
+protected:
+    int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
+
+private:
+    int up_ = 0;
 };
 
 class FakeShell : public Shell {
@@ -109,14 +119,18 @@ public:
 // can look at the window while a check is still "running".
 class FakeThreads : public Threads {
 public:
-    void run_on_new_thread(std::function<void(int)> routine, int argument) override;
-    void post_to_main_thread(std::function<void()> task) override;
     // Runs queued worker routines, then the main-thread tasks they posted, until both are empty.
     void run_all();
+    // Runs the queued worker routines only: their results wait in the main thread's queue.
+    void run_workers();
     std::size_t pending_workers() const { return workers_.size(); }
 
+protected:
+    void start_thread(std::function<void()> routine) override;
+    void queue_for_main_thread(std::function<void()> task) override;
+
 private:
-    std::deque<std::pair<std::function<void(int)>, int>> workers_;
+    std::deque<std::function<void()>> workers_;
     std::deque<std::function<void()>> main_tasks_;
 };
 

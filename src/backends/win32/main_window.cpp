@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accessibility.h"
 #include "html_view.h"
 #include "units.h"
 
@@ -135,6 +136,9 @@ bool MainWindow::build(HINSTANCE instance) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         above = unit.window;
     }
+    if (!describe_units()) {
+        return false;
+    }
     // Shown in creation order, none of them activated.
     for (std::size_t i = units_.size(); i-- > 0;) {
         ShowWindow(units_[i].window, SW_SHOWNA);
@@ -190,6 +194,15 @@ HWND MainWindow::create_unit(const UnitRow& row, int id, HFONT& font) {
             return create_html_view(window_, id, row);
     }
     return nullptr;
+}
+
+bool MainWindow::describe_units() {
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        if (!describe_unit(units_[i].window, definition_.accessible_unit(definition_.units[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 HWND MainWindow::unit(std::string_view name) const {
@@ -307,13 +320,14 @@ void MainWindow::set_text(std::string_view name, std::string_view text) {
     SetWindowTextA(window, value.c_str());
 }
 
-void MainWindow::set_address(std::string_view name, std::string_view url) {
+bool MainWindow::set_address(std::string_view name, std::string_view url) {
     HWND window = exists() ? unit(name) : nullptr;
     const auto found = std::find_if(units_.begin(), units_.end(),
                                     [name](const Unit& unit) { return unit.name == name; });
     if (window != nullptr && found->kind == UnitKind::HtmlView) {
-        html_view_navigate(window, url);
+        return html_view_navigate(window, url);
     }
+    return true;
 }
 
 void MainWindow::show_and_activate() {

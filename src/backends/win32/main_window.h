@@ -46,7 +46,7 @@ class MainWindow : public Window {
     bool exists() const override { return window_ != nullptr && !destroyed_; }
     std::string read_text(std::string_view unit) override;
     void set_text(std::string_view unit, std::string_view text) override;
-    void set_address(std::string_view unit, std::string_view url) override;
+    bool set_address(std::string_view unit, std::string_view url) override;
     void show_and_activate() override;
     void close() override;
 
@@ -62,6 +62,8 @@ class MainWindow : public Window {
 
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     HWND create_unit(const UnitRow& row, int id, HFONT& font);
+    // Names the units for screen readers, with their roles. False when a unit refuses.
+    bool describe_units();
     void focus_unit(std::string_view name);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);

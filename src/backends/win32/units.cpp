@@ -265,17 +265,18 @@ BrowserHost* html_view_browser(HWND view) {
     return reinterpret_cast<BrowserHost*>(GetWindowLongPtrA(view, GWLP_USERDATA));
 }
 
-void html_view_navigate(HWND view, std::string_view url) {
+bool html_view_navigate(HWND view, std::string_view url) {
     if (!is_web_address(url)) {
-        return;
+        return true;
     }
     BrowserHost* browser = html_view_browser(view);
     if (browser == nullptr) {
         // The browser component starts with the first address. When it cannot be created
-        // (no component on this system), the placeholder stays.
+        // (no component on this system), the placeholder stays, the caller says so, and the
+        // next address tries again.
         browser = BrowserHost::create(view);
         if (browser == nullptr) {
-            return;
+            return false;
         }
         SetWindowLongPtrA(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(browser));
         if (GetFocus() == view) {
@@ -283,6 +284,7 @@ void html_view_navigate(HWND view, std::string_view url) {
         }
     }
     browser->navigate(url);
+    return true;
 }
 
 }  // namespace quavik::win32

@@ -36,8 +36,9 @@ HWND create_label(HWND parent, int id, const UnitRow& row, const LabelRow& style
 // The HTML view: a white placeholder that takes the focus; the browser component is created
 // when the first address is set.
 HWND create_html_view(HWND parent, int id, const UnitRow& row);
-// Navigates the view to `url` (http and https only), creating the browser on first use.
-void html_view_navigate(HWND view, std::string_view url);
+// Navigates the view to `url` (http and https only), creating the browser on first use. False
+// when the browser component cannot be created.
+bool html_view_navigate(HWND view, std::string_view url);
 // The browser component of a view, or nullptr while it has none.
 BrowserHost* html_view_browser(HWND view);
 

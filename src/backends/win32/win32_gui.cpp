@@ -21,29 +21,27 @@ namespace quavik::win32 {
 namespace {
 
 constexpr const char* kTaskReceiverClass = "QuavikTaskReceiver";
-// A task for the main thread; lParam holds a heap-allocated std::function<void()>.
-constexpr UINT kRunTaskMessage = WM_APP + 1;
+// Tasks for the main thread are waiting in the queue.
+constexpr UINT kRunTasksMessage = WM_APP + 1;
+constexpr UINT_PTR kSweepTimer = 1;
 
 LRESULT CALLBACK task_receiver_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == kRunTaskMessage) {
-        const std::unique_ptr<std::function<void()>> task(
-            reinterpret_cast<std::function<void()>*>(lparam));
-        if (task && *task) {
-            (*task)();
-        }
+    auto* threads = reinterpret_cast<Win32Threads*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (threads != nullptr && message == kRunTasksMessage) {
+        threads->run_queued_tasks();
+        return 0;
+    }
+    if (threads != nullptr && message == WM_TIMER && wparam == kSweepTimer) {
+        threads->sweep();
         return 0;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-struct ThreadStart {
-    std::function<void(int)> routine;
-    int argument;
-};
-
 DWORD WINAPI thread_main(LPVOID parameter) {
-    const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
-    start->routine(start->argument);
+    const std::unique_ptr<std::function<void()>> routine(
+        static_cast<std::function<void()>*>(parameter));
+    (*routine)();
     return 0;
 }
 
@@ -135,8 +133,8 @@ HWND Win32Gui::main_window() const {
     return any_window_exists() ? window_->handle() : nullptr;
 }
 
-int Win32MessageBoxes::show_message_box(std::string_view text, std::string_view caption,
-                                        unsigned flags) {
+int Win32MessageBoxes::show_box(std::string_view text, std::string_view caption,
+                                unsigned flags) {
     // Modal to the whole program: owned by the window while it exists, task-modal otherwise.
     const std::string body(text);
     const std::string title(caption);
@@ -175,23 +173,53 @@ Win32Threads::Win32Threads(HINSTANCE instance) {
     RegisterClassExA(&receiver_class);
     receiver_ = CreateWindowExA(0, kTaskReceiverClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 instance, nullptr);
+    if (receiver_ == nullptr) {
+        fatal_error("无法创建线程消息窗口");
+    }
+    SetWindowLongPtrA(receiver_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 Win32Threads::~Win32Threads() {
-    if (receiver_ == nullptr) {
-        return;
-    }
-    // Tasks that never ran are released with the receiver.
-    MSG message;
-    while (PeekMessageA(&message, receiver_, kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
-        delete reinterpret_cast<std::function<void()>*>(message.lParam);
-    }
+    // Tasks that never ran are released with the queue.
+    SetWindowLongPtrA(receiver_, GWLP_USERDATA, 0);
     DestroyWindow(receiver_);
 }
 
-void Win32Threads::run_on_new_thread(std::function<void(int)> routine, int argument) {
+void Win32Threads::run_queued_tasks() {
+    // One at a time, outside the lock: a task may show a box, under which the receiver runs
+    // the next ones.
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(queue_mutex_);
+            if (queue_.empty()) {
+                return;
+            }
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
+void Win32Threads::sweep() {
+    // A worker queues its result before it counts itself out: when none is left, the queue
+    // already holds everything they had to say.
+    const bool none_left = outstanding_.load() == 0;
+    if (none_left) {
+        KillTimer(receiver_, kSweepTimer);
+    }
+    run_queued_tasks();
+}
+
+void Win32Threads::start_thread(std::function<void()> routine) {
+    ++outstanding_;
+    SetTimer(receiver_, kSweepTimer, kSweepMilliseconds, nullptr);
     // Never joined: the handle is closed at once and the thread ends with the process.
-    auto* start = new ThreadStart{std::move(routine), argument};
+    auto* start = new std::function<void()>([this, routine = std::move(routine)] {
+        routine();
+        --outstanding_;
+    });
     HANDLE thread = CreateThread(nullptr, 0, thread_main, start, 0, nullptr);
     if (thread == nullptr) {
         delete start;
@@ -200,12 +228,17 @@ void Win32Threads::run_on_new_thread(std::function<void(int)> routine, int argum
     CloseHandle(thread);
 }
 
-void Win32Threads::post_to_main_thread(std::function<void()> task) {
-    auto* queued = new std::function<void()>(std::move(task));
-    if (receiver_ == nullptr ||
-        !PostMessageA(receiver_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(queued))) {
-        delete queued;
+void Win32Threads::queue_for_main_thread(std::function<void()> task) {
+    {
+        std::lock_guard lock(queue_mutex_);
+        queue_.push_back(std::move(task));
     }
+    // A refused wake-up loses nothing: the timer empties the queue while a worker runs.
+    wake_main_thread();
+}
+
+bool Win32Threads::wake_main_thread() {
+    return PostMessageA(receiver_, kRunTasksMessage, 0, 0) != FALSE;
 }
 
 }  // namespace quavik::win32

@@ -1,7 +1,10 @@
 #pragma once
 // The Windows backend of the GUI and its companions: message boxes, the shell and the thread
 // starter, all on the system's own window manager (user32, gdi32, ole32, shell32).
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "code_page_api.h"
@@ -50,7 +53,9 @@ class Win32Gui : public Gui {
 class Win32MessageBoxes : public MessageBoxes {
   public:
     explicit Win32MessageBoxes(Win32Gui& gui) : gui_(gui) {}
-    int show_message_box(std::string_view text, std::string_view caption, unsigned flags) override;
+
+  protected:
+    int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
 
   private:
     Win32Gui& gui_;
@@ -61,8 +66,10 @@ class Win32Shell : public Shell {
     bool open_url_in_browser(std::string_view url) override;
 };
 
-// Worker threads are the system's own; results come back through a hidden message-only window
-// of the main thread, which must construct this object.
+// Worker threads are the system's own. Results wait in a queue that a hidden message-only window
+// of the main thread (which must construct this object) empties: woken by a posted message, and,
+// while a worker runs, by a timer too, so a result whose message the system refused (a full
+// message queue) still arrives, a little later, and the check it ends still ends.
 class Win32Threads : public Threads {
   public:
     explicit Win32Threads(HINSTANCE instance);
@@ -70,11 +77,24 @@ class Win32Threads : public Threads {
     Win32Threads(const Win32Threads&) = delete;
     Win32Threads& operator=(const Win32Threads&) = delete;
 
-    void run_on_new_thread(std::function<void(int)> routine, int argument) override;
-    void post_to_main_thread(std::function<void()> task) override;
+    // Main thread: runs the tasks queued so far (the hidden window does so by itself).
+    void run_queued_tasks();
+    // Main thread: the timer's turn; ends the timer once no worker is left.
+    void sweep();
+
+    static constexpr UINT kSweepMilliseconds = 250;
+
+  protected:
+    void start_thread(std::function<void()> routine) override;
+    void queue_for_main_thread(std::function<void()> task) override;
+    // Posts the wake-up message; false when the system refuses it.
+    virtual bool wake_main_thread();
 
   private:
     HWND receiver_ = nullptr;
+    std::mutex queue_mutex_;
+    std::deque<std::function<void()>> queue_;
+    std::atomic<int> outstanding_{0};  // workers started and not yet returned
 };
 
 }  // namespace quavik::win32

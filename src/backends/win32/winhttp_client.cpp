@@ -61,6 +61,8 @@ class Handle {
     Handle& operator=(const Handle&) = delete;
     HINTERNET get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
+    // Someone else has closed the handle.
+    void forget() { handle_ = nullptr; }
 
   private:
     HINTERNET handle_;
@@ -130,12 +132,54 @@ bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// While it lives, a raised stop signal closes the request handle (from the raising thread);
+// afterwards the handle is the request's to close only if the signal has not.
+class StopWatch {
+  public:
+    StopWatch(const StopSignal* stop, Handle& request) : request_(request) {
+        HINTERNET handle = request.get();
+        watch_.emplace(stop, [this, handle] {
+            closed_ = true;
+            WinHttpCloseHandle(handle);
+        });
+    }
+    ~StopWatch() {
+        watch_.reset();  // from here on the routine above has run to its end or never runs
+        if (closed_) {
+            request_.forget();
+        }
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+  private:
+    Handle& request_;
+    bool closed_ = false;  // written under the signal's lock, read after the watch has ended
+    std::optional<StopSignal::Watch> watch_;
+};
+
 }  // namespace
 
-std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info) {
+std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                           const StopSignal* stop) {
     if (info != nullptr) {
         *info = FetchInfo{};
     }
+    if (stop != nullptr && stop->raised()) {
+        fail(info, std::string(kReasonStopped));
+        return {};
+    }
+    std::string body = fetch(url, info, stop);
+    // Whatever a closed handle made the system say, the transfer was stopped.
+    if (stop != nullptr && stop->raised() && (info == nullptr || !info->error.empty())) {
+        fail(info, std::string(kReasonStopped), info != nullptr ? info->status : 0);
+        return {};
+    }
+    return body;
+}
+
+
+std::string WinHttpClient::fetch(std::string_view url, FetchInfo* info, const StopSignal* stop) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limits_.total_timeout_ms);
     const auto expired = [deadline] { return GetTickCount64() >= deadline; };
     const std::wstring address = to_wide(url);
@@ -179,13 +223,14 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
     }
     const DWORD request_flags =
         WINHTTP_FLAG_REFRESH | (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
-    const Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
-                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                            request_flags));
+    Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      request_flags));
     if (!request) {
         fail(info, reason_for(GetLastError()));
         return {};
     }
+    const StopWatch stop_watch(stop, request);
     // Redirects: a few, and never from https down to http.
     DWORD policy = limits_.max_redirects > 0 ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
                                              : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;

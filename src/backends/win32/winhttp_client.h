@@ -27,12 +27,16 @@ class WinHttpClient : public HttpClient {
     explicit WinHttpClient(WinHttpLimits limits = {}) : limits_(limits) {}
 
     // A GET of `url` from the server (never a cache), without retry. The body on a 2xx answer;
-    // empty on any failure, with a short reason in `info->error`.
-    std::string fetch_url_bytes(std::string_view url, FetchInfo* info) override;
+    // empty on any failure, with a short reason in `info->error`. A raised `stop` closes the
+    // request handle, which ends a blocking call on it at once.
+    std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
+                                const StopSignal* stop = nullptr) override;
 
     const WinHttpLimits& limits() const { return limits_; }
 
   private:
+    std::string fetch(std::string_view url, FetchInfo* info, const StopSignal* stop);
+
     WinHttpLimits limits_;
 };
 

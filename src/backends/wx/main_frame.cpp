@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "backends/wx/accessibility.h"
 #include "backends/wx/units.h"
 
 namespace quavik::wx {
@@ -185,11 +186,20 @@ bool MainFrame::build_units() {
     for (std::size_t i = 1; i < focus_order_.size(); ++i) {
         unit(focus_order_[i])->MoveAfterInTabOrder(unit(focus_order_[i - 1]));
     }
+    describe_units();
     // Shown in creation order; showing a child activates nothing.
     for (std::size_t i = units_.size(); i-- > 0;) {
         units_[i].second->Show();
     }
     return true;
+}
+
+void MainFrame::describe_units() {
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        const AccessibleUnit info = definition_.accessible_unit(definition_.units[i]);
+        describe_unit(units_[i].second, units_[i].first, info,
+                      info.labelled_by.empty() ? nullptr : unit(info.labelled_by));
+    }
 }
 
 wxWindow* MainFrame::unit(std::string_view name) const {
@@ -384,10 +394,12 @@ void WxWindow::set_text(std::string_view unit, std::string_view text) {
     }
 }
 
-void WxWindow::set_address(std::string_view unit, std::string_view url) {
+bool WxWindow::set_address(std::string_view unit, std::string_view url) {
+    // The web view shows its own error page when its engine cannot load a page.
     if (exists()) {
         frame_->set_address(unit, url);
     }
+    return true;
 }
 
 void WxWindow::show_and_activate() {

@@ -42,6 +42,8 @@ public:
 
 private:
     wxWindow* create_unit(const UnitRow& row);
+    // Names the units for screen readers, with their roles and labels.
+    void describe_units();
     void on_char_hook(wxKeyEvent& event);
     void on_close(wxCloseEvent& event);
     // Keeps the outer size at the definition's when the window manager's frame changes.
@@ -66,7 +68,7 @@ public:
     bool exists() const override { return frame_ && !frame_->closed(); }
     std::string read_text(std::string_view unit) override;
     void set_text(std::string_view unit, std::string_view text) override;
-    void set_address(std::string_view unit, std::string_view url) override;
+    bool set_address(std::string_view unit, std::string_view url) override;
     void show_and_activate() override;
     void close() override;
 

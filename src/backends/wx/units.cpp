@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "backends/wx/accessibility.h"
 #include "backends/wx/web_engine_location.h"
 #include "platform/label_painting.h"
 #include "text/web_address.h"
@@ -57,6 +58,7 @@ bool PaintedLabel::Create(wxWindow* parent, const wxRect& rect, const wxString& 
 
 void PaintedLabel::SetLabel(const wxString& label) {
     caption_ = label;
+    caption_changed(this, caption_);
     Refresh();
 }
 

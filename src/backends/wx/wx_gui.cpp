@@ -122,8 +122,7 @@ void show_fatal_error(std::string_view message) {
     }
 }
 
-int WxMessageBoxes::show_message_box(std::string_view text, std::string_view caption,
-                                     unsigned flags) {
+int WxMessageBoxes::show_box(std::string_view text, std::string_view caption, unsigned flags) {
     long style = (flags & 0x0F) == mb::kYesNo ? wxYES_NO : wxOK;
     switch (flags & 0xF0) {
         case mb::kIconError: style |= wxICON_ERROR; break;
@@ -149,13 +148,41 @@ bool WxShell::open_url_in_browser(std::string_view url) {
     return wxLaunchDefaultBrowser(to_wx(url));
 }
 
-void WxThreads::run_on_new_thread(std::function<void(int)> routine, int argument) {
-    std::thread([routine = std::move(routine), argument] { routine(argument); }).detach();
+WxThreads::WxThreads() {
+    if (wxTheApp != nullptr) {
+        wxTheApp->Bind(wxEVT_IDLE, &WxThreads::on_idle, this);
+    }
 }
 
-void WxThreads::post_to_main_thread(std::function<void()> task) {
+WxThreads::~WxThreads() {
     if (wxTheApp != nullptr) {
-        wxTheApp->CallAfter([task = std::move(task)] { task(); });
+        wxTheApp->Unbind(wxEVT_IDLE, &WxThreads::on_idle, this);
+    }
+}
+
+void WxThreads::start_thread(std::function<void()> routine) {
+    std::thread(std::move(routine)).detach();
+}
+
+void WxThreads::queue_for_main_thread(std::function<void()> task) {
+    {
+        std::lock_guard lock(queue_mutex_);
+        queue_.push_back(std::move(task));
+    }
+    // Never after close(), which the frame calls before wxEntryCleanup deletes the application.
+    wxWakeUpIdle();
+}
+
+void WxThreads::on_idle(wxIdleEvent& event) {
+    event.Skip();
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(queue_mutex_);
+        tasks.swap(queue_);
+    }
+    // Each runs as an event of its own, outside the idle processing (a task may show a box).
+    for (std::function<void()>& task : tasks) {
+        wxTheApp->CallAfter(std::move(task));
     }
 }
 

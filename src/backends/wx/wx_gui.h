@@ -1,7 +1,9 @@
 #pragma once
 // The wxWidgets (GTK) backend of the GUI and its companions: message boxes, the shell and the
 // thread starter.
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/gui.h"
@@ -9,6 +11,8 @@
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/thread.h"
+
+class wxIdleEvent;
 
 namespace quavik::wx {
 
@@ -46,8 +50,9 @@ void show_fatal_error(std::string_view message);
 class WxMessageBoxes : public MessageBoxes {
 public:
     explicit WxMessageBoxes(WxGui& gui) : gui_(gui) {}
-    int show_message_box(std::string_view text, std::string_view caption,
-                         unsigned flags) override;
+
+protected:
+    int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
 
 private:
     WxGui& gui_;
@@ -58,10 +63,26 @@ public:
     bool open_url_in_browser(std::string_view url) override;
 };
 
+// Results wait in a queue of this object; a worker wakes the main thread's idle processing
+// (wxWakeUpIdle), which hands each task to the event loop from the main thread. Nothing built on
+// a worker crosses to the main thread inside the toolkit, whose own locking a thread checker
+// cannot see. Constructed on the main thread once the toolkit is up.
 class WxThreads : public Threads {
 public:
-    void run_on_new_thread(std::function<void(int)> routine, int argument) override;
-    void post_to_main_thread(std::function<void()> task) override;
+    WxThreads();
+    ~WxThreads() override;
+    WxThreads(const WxThreads&) = delete;
+    WxThreads& operator=(const WxThreads&) = delete;
+
+protected:
+    void start_thread(std::function<void()> routine) override;
+    void queue_for_main_thread(std::function<void()> task) override;
+
+private:
+    void on_idle(wxIdleEvent& event);
+
+    std::mutex queue_mutex_;
+    std::deque<std::function<void()>> queue_;
 };
 
 }  // namespace quavik::wx
