@@ -1,5 +1,5 @@
 // The start-up baseline: a bare wxWidgets frame of the program's size with one painted child,
-// reporting its first paint the same way the program does under QUAVIK_TRACE_STARTUP.
+// reporting its first paint the same way the program does under QUAVIK_TRACE_TIMING.
 #include <wx/wx.h>
 
 #include <chrono>

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                     first_to_request, first_to_page);
         std::printf("later searches, median of %d: click handled (address handed to the engine) "
                     "%.2f ms, click to request %.1f ms, click to page %.1f ms"
-                    "   (targets: request 5 ms, page 300 ms)\n",
+                    "   (goals: request 5 ms, page 60 ms)\n",
                     runs, median(to_handled), median(to_request), median(to_page));
         program.window->close();
         wait_for([&] { return !gui.any_window_exists(); }, std::chrono::seconds(5));

@@ -37,7 +37,7 @@ trap cleanup EXIT
 measure() {
   local binary=$1 log="$work/run.log" started painted=""
   started=$(date +%s%N)
-  QUAVIK_TRACE_STARTUP=1 "$binary" 2>"$log" &
+  QUAVIK_TRACE_TIMING=1 "$binary" 2>"$log" &
   running=$!
   for _ in $(seq 1 600); do
     painted=$(sed -n 's/.*first paint at \([0-9]*\) ns.*/\1/p' "$log")

@@ -48,6 +48,9 @@ struct UnitRow {
     Rect rect;  // client coordinates; outer size, border included
     InitialText source;
     std::string_view text;
+    // The user's first focus or keystroke in this unit shows that a page will soon be asked
+    // for: the window's HTML view may start its browser engine then, ahead of the address.
+    bool warms_html_view = false;
 };
 
 enum class TextEffect { None, Raised };

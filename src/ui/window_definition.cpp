@@ -11,9 +11,10 @@ using enum InitialText;
 
 // clang-format off
 // The units in definition order: it fixes the building order (reverse), the stacking order and,
-// with all tab-order keys equal, the focus order (reverse). No two units overlap.
+// with all tab-order keys equal, the focus order (reverse). No two units overlap. The three
+// input boxes warm the HTML view: a person types all three values before asking for a page.
 constexpr UnitRow kStartWindowUnits[] = {
-    // name              kind      left  top  width height  initial text
+    // name              kind      left  top  width height  initial text                  warms view
     {"标签",            Label,    {736, 656, 304,  24}, Fixed,         "版本标签"},
     {"按钮5",           Button,   {768,   8, 128,  32}, Fixed,         "待添加"},
     {"按钮4",           Button,   {480,   8, 128,  32}, Fixed,         "待添加"},
@@ -25,13 +26,13 @@ constexpr UnitRow kStartWindowUnits[] = {
     {"标签6",           Label,    {280, 104, 136,  24}, Fixed,         "提前祝大家元旦快乐~"},
     {"标签5",           Label,    {216,  80,  64,  56}, Fixed,         ""},  // the badge picture
     {"标签4",           Label,    {216, 160, 168,  32}, Fixed,         "*类型请看下面的介绍对号入座"},
-    {"编辑框3",         EditBox,  {120, 104,  80,  32}, Fixed,         ""},  // city ID
-    {"编辑框4",         EditBox,  {120, 160,  80,  32}, Fixed,         ""},  // pattern type
+    {"编辑框3",         EditBox,  {120, 104,  80,  32}, Fixed,         "", true},  // city ID
+    {"编辑框4",         EditBox,  {120, 160,  80,  32}, Fixed,         "", true},  // pattern type
     {"编辑框1",         EditBox,  { 48, 304, 352, 336}, Loaded,        ""},  // the reference text
     {"标签3",           Label,    { 56, 168,  48,  24}, Fixed,         "靓号类型"},
     {"标签2",           Label,    { 64, 112,  40,  24}, Fixed,         "市区id"},
     {"标签1",           Label,    { 64,  56,  40,  24}, Fixed,         "省份id"},
-    {"编辑框2",         EditBox,  {120,  56,  80,  32}, Fixed,         ""},  // province ID
+    {"编辑框2",         EditBox,  {120,  56,  80,  32}, Fixed,         "", true},  // province ID
     {"按钮1",           Button,   { 88, 216, 104,  32}, Fixed,         "开始选号"},
     {"超文本浏览框1",   HtmlView, {432,  72, 616, 584}, Fixed,         ""},  // no page until an address is set
 };

@@ -110,9 +110,10 @@ protected:
         simulator.MouseClick();
     }
 
-    wx::WebEngine* web_view() {
-        return static_cast<wx::HtmlViewUnit*>(frame.unit("超文本浏览框1"))->engine();
+    wx::HtmlViewUnit* html_view() {
+        return static_cast<wx::HtmlViewUnit*>(frame.unit("超文本浏览框1"));
     }
+    wx::WebEngine* web_view() { return html_view()->engine(); }
 };
 
 TEST_F(SearchGuiTest, OneClickMakesExactlyOneRequestAndShowsThePage) {
@@ -133,6 +134,20 @@ TEST_F(SearchGuiTest, OneClickMakesExactlyOneRequestAndShowsThePage) {
     EXPECT_TRUE(window.fakes().message_box.shown.empty());
 }
 
+TEST_F(SearchGuiTest, ValuesSetWithoutTypingStillGiveThePageOnTheFirstClick) {
+    // No focus and no keystroke in the boxes: the engine starts with the click itself.
+    frame.set_text("编辑框2", "10");
+    frame.set_text("编辑框3", "101");
+    frame.set_text("编辑框4", "AAAA");
+    click("按钮1");
+    ASSERT_TRUE(wait_for([&] {
+        return web_view() != nullptr && web_view()->title() == wxString::FromUTF8("号码列表");
+    })) << "the page did not appear in the view";
+    EXPECT_TRUE(html_view()->has_page());
+    EXPECT_EQ(service.requests(),
+              std::vector<std::string>{"/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
+}
+
 TEST_F(SearchGuiTest, BadValuesSendNothing) {
     type_into("编辑框2", "10");
     type_into("编辑框3", "101");
@@ -140,7 +155,34 @@ TEST_F(SearchGuiTest, BadValuesSendNothing) {
     click("按钮1");
     ASSERT_TRUE(wait_for([&] { return !window.fakes().message_box.shown.empty(); }));
     EXPECT_TRUE(service.requests().empty());
-    EXPECT_EQ(web_view(), nullptr);
+    EXPECT_FALSE(html_view()->has_page());
+}
+
+TEST_F(SearchGuiTest, TypingStartsTheEngineAheadOfTheSearchWithoutShowingAPage) {
+    EXPECT_EQ(web_view(), nullptr) << "the browser engine started before the user typed";
+    type_into("编辑框2", "1");
+    ASSERT_TRUE(wait_for([&] { return web_view() != nullptr; }))
+        << "the engine did not start while the user typed";
+    // Until the first address the view is the blank area it was: it takes neither the focus
+    // nor any input, and nothing was asked of the service.
+    EXPECT_FALSE(html_view()->has_page());
+    EXPECT_EQ(html_view()->focus_target(), html_view());
+    EXPECT_FALSE(web_view()->window()->IsEnabled());
+    EXPECT_EQ(frame.focused_unit(), "编辑框2");
+    EXPECT_TRUE(service.requests().empty());
+
+    // The warmed engine shows the first page like any later one.
+    frame.set_text("编辑框2", "");
+    type_into("编辑框2", "10");
+    type_into("编辑框3", "101");
+    type_into("编辑框4", "AAAA");
+    click("按钮1");
+    ASSERT_TRUE(wait_for([&] { return web_view()->title() == wxString::FromUTF8("号码列表"); }))
+        << "the page did not appear in the warmed view";
+    EXPECT_TRUE(html_view()->has_page());
+    EXPECT_TRUE(web_view()->window()->IsEnabled());
+    EXPECT_EQ(service.requests(),
+              std::vector<std::string>{"/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
 }
 
 TEST_F(SearchGuiTest, AServiceThatIsDownGivesAClearErrorPage) {

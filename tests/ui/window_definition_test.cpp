@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reference/reference_text.h"
 
 namespace quavik {
@@ -124,6 +126,21 @@ TEST_F(StartWindowDefinition, FocusOrderIsTheReverseDefinitionOrderOfTabStops) {
         "编辑框3",       "按钮2", "按钮3",   "按钮4",   "按钮5",
     };
     EXPECT_EQ(focus_order(window), expected);
+}
+
+TEST_F(StartWindowDefinition, OnlyTheThreeInputBoxesWarmTheHtmlView) {
+    // A person types these three before asking for a page; nothing else shows that intent.
+    std::vector<std::string_view> warming;
+    for (const UnitRow& unit : window.units) {
+        if (unit.warms_html_view) {
+            warming.push_back(unit.name);
+        }
+    }
+    std::sort(warming.begin(), warming.end());
+    std::vector<std::string_view> expected = {unit::kProvinceBox, unit::kCityBox,
+                                              unit::kPatternBox};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(warming, expected);
 }
 
 TEST_F(StartWindowDefinition, UnitsNamedByRoleExistWithTheirKind) {

@@ -8,12 +8,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "backends/wx/accessibility.h"
+#include "backends/wx/timing_trace.h"
 #include "backends/wx/units.h"
 
 namespace quavik::wx {
@@ -61,6 +60,38 @@ void show_vertical_scroll_bar(wxTextCtrl& box) {
     gtk_scrolled_window_set_overlay_scrolling(scrolled, FALSE);
 }
 
+// Runs `task` once the toolkit has painted its next frame of `window` (on its first idle
+// afterwards), so work that holds up the main thread never delays what the user just did from
+// reaching the screen.
+void after_next_paint(wxWindow* window, std::function<void()> task) {
+    GdkFrameClock* clock = window->GetHandle() != nullptr
+                               ? gtk_widget_get_frame_clock(window->GetHandle())
+                               : nullptr;
+    if (clock == nullptr) {
+        window->CallAfter(std::move(task));
+        return;
+    }
+    struct Pending {
+        wxWeakRef<wxWindow> window;
+        std::function<void()> task;
+        gulong handler = 0;
+    };
+    auto* pending = new Pending{window, std::move(task)};
+    pending->handler = g_signal_connect_data(
+        clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* painted, gpointer data) {
+            auto* self = static_cast<Pending*>(data);
+            wxWindow* target = self->window;
+            std::function<void()> task = std::move(self->task);
+            g_signal_handler_disconnect(painted, self->handler);  // frees `self`
+            if (target != nullptr) {
+                target->CallAfter(std::move(task));
+            }
+        }),
+        pending, +[](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
+        GConnectFlags{});
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+}
+
 }  // namespace
 
 MainFrame::MainFrame(const WindowDefinition& definition, EventSink& events,
@@ -84,6 +115,8 @@ MainFrame::MainFrame(const WindowDefinition& definition, EventSink& events,
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
     Bind(wxEVT_SIZE, &MainFrame::on_size, this);
     focus_order_ = focus_order(definition);
+    warm_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { create_engine_now(); });
 }
 
 wxWindow* MainFrame::create_unit(const UnitRow& row) {
@@ -152,6 +185,18 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
             }
             box->SetInsertionPoint(0);
             box->ShowPosition(0);
+            if (row.warms_html_view) {
+                box->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+                    event.Skip();
+                    on_warming_key();
+                });
+                box->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+                    event.Skip();
+                    if (!giving_initial_focus_) {
+                        warm_html_view_soon();
+                    }
+                });
+            }
             return box;
         }
         case UnitKind::HtmlView: {
@@ -309,13 +354,65 @@ void MainFrame::on_close(wxCloseEvent&) {
     events_.window_destroyed();
 }
 
+void MainFrame::warm_html_view_soon() {
+    // Two steps, neither of which may hold up what the user types: the engine's libraries load
+    // on a worker thread, from the first frame after the intent; then the engine is created on
+    // the main thread, which takes it a frame or more, right after a keystroke is on the screen
+    // (the longest quiet spell while someone types) or once the user has paused.
+    if (warm_requested_) {
+        return;
+    }
+    warm_requested_ = true;
+    auto* view = html_view();
+    if (view == nullptr) {
+        return;
+    }
+    after_next_paint(this, [this, view] {
+        view->load_engine_in_background([this] {
+            create_engine_pending_ = true;
+            warm_timer_.StartOnce(kTypingPause);
+        });
+    });
+}
+
+void MainFrame::create_engine_now() {
+    if (!create_engine_pending_) {
+        return;
+    }
+    create_engine_pending_ = false;
+    warm_timer_.Stop();
+    if (auto* view = html_view()) {
+        trace_moment("engine warming");
+        view->warm();
+        trace_moment("engine warmed");
+    }
+}
+
+void MainFrame::on_warming_key() {
+    if (tracing_timing()) {
+        after_next_paint(this, [] { trace_moment("key shown"); });
+    }
+    if (create_engine_pending_) {
+        after_next_paint(this, [this] { create_engine_now(); });
+    }
+    warm_html_view_soon();
+}
+
+HtmlViewUnit* MainFrame::html_view() const {
+    for (const auto& [name, window] : units_) {
+        if (auto* view = dynamic_cast<HtmlViewUnit*>(window)) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
 namespace {
 
-// With QUAVIK_TRACE_STARTUP set, the program writes to standard error the wall-clock time at
-// which the complete window was first painted: the picture label's first paint, once the
-// toolkit has nothing left to do. The start-up benchmark reads it.
+// The complete window's first paint, for the start-up benchmark: the picture label's first
+// paint, once the toolkit has nothing left to do.
 void trace_first_paint(wxWindow* picture_label) {
-    if (std::getenv("QUAVIK_TRACE_STARTUP") == nullptr || picture_label == nullptr) {
+    if (!tracing_timing() || picture_label == nullptr) {
         return;
     }
     enum class Stage { Waiting, Painted, Reported };
@@ -332,11 +429,7 @@ void trace_first_paint(wxWindow* picture_label) {
             return;
         }
         *stage = Stage::Reported;
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::fprintf(stderr, "quavik: first paint at %lld ns\n",
-                     static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        std::fflush(stderr);
+        trace_moment("first paint");
     });
 }
 
@@ -352,7 +445,10 @@ void MainFrame::show_and_activate() {
     Show();
     Raise();
     if (!focus_order_.empty()) {
+        // The window's own choice of focus shows no intent of the user's.
+        giving_initial_focus_ = true;
         focus_unit(focus_order_.front());
+        giving_initial_focus_ = false;
     }
 }
 

@@ -2,6 +2,7 @@
 // The start window on wxWidgets: a fixed frame whose units are built from the window
 // definition's tables.
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <string_view>
@@ -51,6 +52,12 @@ private:
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
     bool focus_in_page() const;
+    // The user's first use of a unit that warms the HTML view: starts the view's engine ahead
+    // of the first address, without holding up typing; once.
+    void warm_html_view_soon();
+    void on_warming_key();
+    void create_engine_now();
+    HtmlViewUnit* html_view() const;
 
     const WindowDefinition& definition_;
     EventSink& events_;
@@ -59,6 +66,11 @@ private:
     std::vector<std::string_view> focus_order_;
     bool closed_ = false;
     wxSize refitted_from_;  // the last outer size on_size corrected
+    bool warm_requested_ = false;
+    bool create_engine_pending_ = false;  // the engine's libraries are loaded; the engine is next
+    wxTimer warm_timer_;                  // the pause after which it is created anyway
+    static constexpr int kTypingPause = 250;  // milliseconds
+    bool giving_initial_focus_ = false;
 };
 
 // The Window the program sees; it outlives the frame, which the toolkit deletes on its own.

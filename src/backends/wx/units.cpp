@@ -1,9 +1,12 @@
 #include "backends/wx/units.h"
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <system_error>
@@ -136,23 +139,52 @@ bool HtmlViewUnit::create_engine() {
                       ? reinterpret_cast<CreateWebEngine>(module_.GetSymbol(kCreateWebEngineSymbol))
                       : nullptr;
     engine_.reset(create != nullptr ? create(this, kTextSizeLevel) : nullptr);
-    if (!engine_) {
-        engine_error_ = to_wx("无法加载网页组件（" + std::string(kWebEngineModuleName) + "）");
-        Refresh();
-        return false;
+    return engine_ != nullptr;
+}
+
+void HtmlViewUnit::load_engine_in_background(std::function<void()> loaded) {
+    if (loader_.joinable() || engine_) {
+        return;
     }
-    return true;
+    // The engine's own library and all it needs; what the module adds is small, and it is
+    // loaded on the main thread, with the toolkit's parts it brings.
+    loaded_ = std::make_shared<std::function<void()>>(std::move(loaded));
+    loader_ = std::thread([loaded = loaded_] {
+        dlopen(QUAVIK_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);  // stays loaded, as the module does
+        wxTheApp->CallAfter([loaded] {
+            if (*loaded) {
+                (*loaded)();
+            }
+        });
+    });
+}
+
+void HtmlViewUnit::warm() {
+    // A failure here shows nothing yet: the first address tries again and tells why.
+    if (!engine_ && !warm_tried_) {
+        warm_tried_ = true;
+        if (create_engine()) {
+            // Shown, so that it is ready to draw, but taking no input: until the first address
+            // the view behaves as the blank area it looks like.
+            engine_->window()->Disable();
+            engine_->warm();
+        }
+    }
 }
 
 void HtmlViewUnit::navigate(const wxString& url) {
     if (!is_web_address(from_wx(url))) {
         return;
     }
-    if (!engine_) {
+    if (!engine_ && !create_engine()) {
+        engine_error_ = to_wx("无法加载网页组件（" + std::string(kWebEngineModuleName) + "）");
+        Refresh();
+        return;
+    }
+    if (!addressed_) {
+        addressed_ = true;
         const bool had_focus = FindFocus() == this;
-        if (!create_engine()) {
-            return;
-        }
+        engine_->window()->Enable();
         if (had_focus) {
             engine_->window()->SetFocus();
         }
@@ -160,9 +192,13 @@ void HtmlViewUnit::navigate(const wxString& url) {
     engine_->load(url);
 }
 
-wxWindow* HtmlViewUnit::focus_target() { return engine_ ? engine_->window() : this; }
+wxWindow* HtmlViewUnit::focus_target() { return has_page() ? engine_->window() : this; }
 
 HtmlViewUnit::~HtmlViewUnit() {
+    if (loader_.joinable()) {
+        *loaded_ = nullptr;
+        loader_.join();
+    }
     // The engine's window is a child and goes with this one. The module stays loaded until
     // the process ends: the engine's own threads may still run code from it.
     engine_.reset();

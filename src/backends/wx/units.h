@@ -4,8 +4,10 @@
 #include <wx/dynlib.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/image.h"
 #include "backends/wx/web_engine.h"
@@ -41,8 +43,9 @@ private:
 };
 
 // The HTML view. It holds its place, its focus and its settings from the start; the browser
-// engine itself is loaded and started only when the first address is set, so a window that
-// never searches never pays for it.
+// engine itself is loaded and started only when it is warmed (the user began to type what a
+// search needs) or when the first address is set, so a window that never searches never pays
+// for it. A warmed engine shows a blank page and takes no input until the first address.
 class HtmlViewUnit : public wxWindow {
 public:
     HtmlViewUnit() = default;
@@ -52,8 +55,15 @@ public:
     bool AcceptsFocus() const override { return true; }
     bool AcceptsFocusFromKeyboard() const override { return true; }
 
+    // Loads the engine's libraries on a worker thread, the bulk of the engine's start, and
+    // calls `loaded` on the main thread when that is done (whether it worked or not). Once;
+    // later calls do nothing.
+    void load_engine_in_background(std::function<void()> loaded);
+    // Starts the engine ahead of the first address. Once is enough; later calls do nothing.
+    void warm();
     void navigate(const wxString& url);
-    bool has_page() const { return engine_ != nullptr; }
+    // Whether the view shows a page (an address was set and the engine runs).
+    bool has_page() const { return engine_ != nullptr && addressed_; }
     wxWindow* focus_target();
     WebEngine* engine() const { return engine_.get(); }
 
@@ -66,6 +76,10 @@ private:
 
     wxDynamicLibrary module_;
     std::unique_ptr<WebEngine> engine_;
+    bool addressed_ = false;  // an address was set: the engine's window takes input
+    bool warm_tried_ = false;
+    std::thread loader_;
+    std::shared_ptr<std::function<void()>> loaded_;  // emptied when the view goes
     wxString engine_error_;
 };
 

@@ -1,9 +1,11 @@
 // The browser engine module: wxWebView over WebKitGTK, limited to web addresses, with a short
 // page of our own when a load fails.
+#include <webkit2/webkit2.h>
 #include <wx/webview.h>
 
 #include <string>
 
+#include "backends/wx/timing_trace.h"
 #include "backends/wx/web_engine.h"
 #include "platform/error_page.h"
 #include "text/web_address.h"
@@ -37,6 +39,14 @@ public:
         if (is_web_address(from_wx(url))) {
             view_->LoadURL(url);
         }
+    }
+    void warm() override {
+        // White on white: the view looks as empty as before. The characters make the page
+        // process load the fonts a page of ours needs, Chinese among them.
+        view_->SetPage(to_wx("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                             "<body style=\"background:#fff;color:#fff\">号码 0123456789 ABC"
+                             "</body></html>"),
+                       "about:blank");
     }
     wxString title() const override { return view_->GetCurrentTitle(); }
     wxString source() const override { return view_->GetPageSource(); }
@@ -87,6 +97,9 @@ private:
     }
 
     void on_loaded(wxWebViewEvent& event) {
+        if (is_web_address(from_wx(event.GetURL()))) {
+            trace_moment("page loaded");
+        }
         // The engine's own error page for the failed address came after ours.
         if (!error_page_.empty() && event.GetURL() == failed_url_) {
             show_error_page_later();
@@ -114,6 +127,23 @@ private:
     wxWebView* view_;
 };
 
+// What the engine is here: a viewer of one simple page at a time (no scripts needed, though
+// they stay on for whatever page the service sends), which keeps no pages for going back and
+// plays no media. The hardware acceleration policy stays as it is: changing it on a view that
+// exists already loses a load started right after.
+void configure_engine(WebKitWebView* view) {
+    webkit_web_context_set_cache_model(webkit_web_view_get_context(view),
+                                       WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+}
+
 }  // namespace
 
 }  // namespace quavik::wx
@@ -125,6 +155,7 @@ extern "C" __attribute__((visibility("default"))) quavik::wx::WebEngine* quavik_
     if (view == nullptr) {
         return nullptr;
     }
+    quavik::wx::configure_engine(static_cast<WebKitWebView*>(view->GetNativeBackend()));
     // The text size applies to text only; offline mode and silent mode stay off: the engine
     // goes to the network and may show its own dialogs.
     if (view->CanSetZoomType(wxWEBVIEW_ZOOM_TYPE_TEXT)) {

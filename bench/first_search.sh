@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The first search as a person makes it, against the later ones: a fresh start of the program
+# pointed at the local service; the three values typed key by key, 150 ms apart (xdotool), into
+# the boxes clicked first; then a click on "开始选号" and, once the page is there, three more
+# searches. Per run it records each key until the character is on the screen, the click until
+# the request reaches the service and until the page is loaded, and the memory of all the
+# program's processes after the first page.
+#   Usage: bench/first_search.sh BUILD_DIR [RUNS]     (needs a display with a window manager)
+# Prints one "key", "search" and "memory" line per measurement (for bench/run.sh) and a summary.
+set -euo pipefail
+build=${1:-build}
+runs=${2:-10}
+program="$build/quavik"
+service="$build/quavik-service"
+key_gap=0.15
+
+work=$(mktemp -d)
+service_pid="" program_pid="" stamper_pid=""
+cleanup() {
+  local pid
+  for pid in $program_pid $service_pid $stamper_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $program_pid $service_pid $stamper_pid; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ns() { local t=$EPOCHREALTIME; echo "${t/./}000"; }
+
+# The service's request log, each line stamped as it arrives: "<ns> GET /num.php?... 200".
+mkfifo "$work/service.fifo"
+"$service" --port 0 2>"$work/service.fifo" >"$work/service.out" &
+service_pid=$!
+while IFS= read -r line; do
+  printf '%s %s\n' "$(now_ns)" "$line"
+done <"$work/service.fifo" >"$work/requests.log" &
+stamper_pid=$!
+for _ in $(seq 1 100); do
+  grep -q "listening on" "$work/service.out" 2>/dev/null && break
+  sleep 0.05
+done
+port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/service.out")
+[ -n "$port" ] || { echo "the service did not start" >&2; exit 1; }
+
+wait_for_line() {  # FILE PATTERN COUNT: waits (up to 30 s) until PATTERN occurs COUNT times
+  local i
+  for i in $(seq 1 3000); do
+    [ "$(grep -c -- "$2" "$1" 2>/dev/null || true)" -ge "$3" ] && return 0
+    sleep 0.01
+  done
+  echo "timed out waiting for \"$2\" in $1" >&2
+  return 1
+}
+nth_stamp() { grep -- "$2" "$1" | sed -n "$3p" | sed -n 's/.* at \([0-9]*\) ns.*/\1/p'; }
+
+# Resident peak (VmHWM) of a process and its descendants, in KiB, one "pid name kib" a line.
+tree_peaks() {
+  local pid=$1 child
+  printf '%s %s %s\n' "$pid" "$(cat "/proc/$pid/comm" 2>/dev/null || echo gone)" \
+    "$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || echo 0)"
+  for child in $(pgrep -P "$pid" || true); do tree_peaks "$child"; done
+}
+
+# Screen position of a unit's centre: the window's client origin plus the unit's rectangle.
+unit_centre() {  # X Y W H
+  echo "$((origin_x + $1 + $3 / 2)) $((origin_y + $2 + $4 / 2))"
+}
+
+type_keys() {  # KEYS...: one key each, $key_gap apart, each stamped as it is sent
+  local key
+  for key in "$@"; do
+    now_ns >>"$work/keys_sent"
+    xdotool key --clearmodifiers "$key"
+    sleep "$key_gap"
+  done
+}
+
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+
+searches_done=0
+for run in $(seq 1 "$runs"); do
+  : >"$work/keys_sent"
+  QUAVIK_TRACE_TIMING=1 QUAVIK_SEARCH_HOST="127.0.0.1:$port" QUAVIK_UPDATE_HOST="127.0.0.1:$port" \
+    "$program" 2>"$work/trace" &
+  program_pid=$!
+  wait_for_line "$work/trace" "first paint" 1
+  window=$(xdotool search --sync --onlyvisible --pid "$program_pid" | head -1)
+  origin_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
+  origin_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
+
+  # Province, pattern and city, each box clicked first (as a person does), keys 150 ms apart.
+  read -r x y < <(unit_centre 120 56 80 32); click_at "$x" "$y"; sleep "$key_gap"
+  type_keys 1 0
+  read -r x y < <(unit_centre 120 104 80 32); click_at "$x" "$y"; sleep "$key_gap"
+  type_keys 1 0 1
+  read -r x y < <(unit_centre 120 160 80 32); click_at "$x" "$y"; sleep "$key_gap"
+  type_keys a a a a
+  wait_for_line "$work/trace" "key shown" 9
+
+  read -r bx by < <(unit_centre 88 216 104 32)
+  for search in 1 2 3 4; do
+    clicked=$(now_ns)
+    click_at "$bx" "$by"
+    searches_done=$((searches_done + 1))
+    wait_for_line "$work/requests.log" "GET /num.php" "$searches_done"
+    wait_for_line "$work/trace" "page loaded" "$search"
+    requested=$(grep -- "GET /num.php" "$work/requests.log" | sed -n "${searches_done}p" | cut -d' ' -f1)
+    loaded=$(nth_stamp "$work/trace" "page loaded" "$search")
+    echo "search $search $(((requested - clicked) / 1000)) $(((loaded - clicked) / 1000))"
+    if [ "$search" = 1 ]; then
+      while read -r pid name kib; do echo "memory $name $kib"; done < <(tree_peaks "$program_pid")
+    fi
+    sleep 0.3
+  done
+
+  paste -d' ' "$work/keys_sent" <(grep "key shown" "$work/trace" | sed -n 's/.* at \([0-9]*\) ns.*/\1/p') |
+    while read -r sent shown; do echo "key $(((shown - sent) / 1000))"; done
+  warmed=$(nth_stamp "$work/trace" "engine warmed" 1)
+  warming=$(nth_stamp "$work/trace" "engine warming" 1)
+  [ -n "$warmed" ] && echo "warm $(((warmed - warming) / 1000))"
+
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+done
