@@ -1,7 +1,10 @@
-# Sourced by the scripts: a virtual screen with a window manager, for machines without a display.
-# start_virtual_display [WIDTHxHEIGHT] starts both and sets DISPLAY; stop_virtual_display ends
-# them and removes what start_virtual_display made. This file sets no trap: each script calls
-# stop_virtual_display from its own EXIT trap, set before start_virtual_display.
+# Sourced by the scripts: a virtual screen for machines without a display.
+#   start_virtual_display [WIDTHxHEIGHT] [--no-window-manager]
+#       starts Xvfb, and openbox on it unless told otherwise, and sets DISPLAY
+#   stop_virtual_display
+#       ends them and removes what start_virtual_display made
+# This file sets no trap: each script calls stop_virtual_display from its own EXIT trap, set
+# before start_virtual_display.
 
 virtual_display_server=""   # Xvfb
 virtual_display_manager=""  # openbox
@@ -32,8 +35,10 @@ stop_virtual_display() {
   fi
 }
 
-start_virtual_display() {
-  local size="${1:-1920x1080}"
+# One try: the server, then the window manager unless $2 is "no". Non-zero when either does
+# not come up.
+start_virtual_display_once() {
+  local size=$1 window_manager=$2
   virtual_display_dir=$(mktemp -d)
   local fifo="$virtual_display_dir/displayfd"
   mkfifo "$fifo"
@@ -48,6 +53,8 @@ start_virtual_display() {
     echo "display :$number is another X server's" >&2
     return 1
   fi
+  xdpyinfo >/dev/null 2>&1 || { echo "display :$number does not answer" >&2; return 1; }
+  [ "$window_manager" = yes ] || return 0
   # The window manager is up once it has announced itself on the root window. On a busy
   # machine it sometimes fails to open the new display and gives up; it is then started again.
   local attempt i
@@ -62,5 +69,19 @@ start_virtual_display() {
     stop_virtual_display_process virtual_display_manager
   done
   echo "openbox did not start" >&2
+  return 1
+}
+
+start_virtual_display() {
+  local size="${1:-1920x1080}" window_manager=yes
+  [ "${2:-}" = "--no-window-manager" ] && window_manager=no
+  # A start that fails (the display is another server's, or does not answer) is ended and made
+  # again with a new server, a little later each time.
+  local attempt
+  for attempt in 1 2 3; do
+    start_virtual_display_once "$size" "$window_manager" && return 0
+    stop_virtual_display
+    sleep "$attempt"
+  done
   return 1
 }

@@ -35,17 +35,18 @@ int main(int argc, char** argv) {
     // The facilities live as long as the process: worker threads that are still fetching when
     // the window closes end with the process and may still be using them.
     auto* gui = new wx::WxGui(argc, argv);
-    if (!gui->ok()) {
-        // No window can be built without it: the fatal error's exit code.
-        std::fprintf(stderr, "quavik: cannot open the display (is DISPLAY set?)\n");
-        return kExitFatal;
-    }
     auto* http = new CurlHttpClient();
     auto* message_box = new wx::WxMessageBoxes(*gui);
     auto* shell = new wx::WxShell();
     auto* threads = new wx::WxThreads();
-    // Fatal errors reach the user in a box of the toolkit (and standard error).
-    set_fatal_reporter(wx::show_fatal_error);
+    if (gui->ok()) {
+        // Fatal errors reach the user in a box of the toolkit (and standard error).
+        set_fatal_reporter(wx::show_fatal_error);
+    } else {
+        // Without a display the start window cannot be built: the start-up runs on to that
+        // fatal error, which ends the process with exit code -1. Standard error says why.
+        std::fprintf(stderr, "quavik: cannot open the display (is DISPLAY set?)\n");
+    }
 
     Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
     program.executable_path = kOwnExecutable;

@@ -48,10 +48,14 @@ check "--version exits 0 (got $status)" test "$status" -eq 0
 check "--version prints one line with a version" grep -qE "^.+ [0-9]+(\.[0-9]+)*$" "$work/version.out"
 
 # Without options the program needs a display; without one it says so and ends with the fatal
-# error's code instead of opening nothing quietly.
+# error's code instead of opening nothing quietly: the start-up runs on to the fatal error of a
+# start window that cannot be built.
 run window
 check "no display is a fatal error (got $status)" test "$status" -eq 255
 check "no display is reported" grep -q "display" "$work/window.err"
+check "no display: the window that cannot be built is named" \
+  grep -qF "fatal error: 无法创建窗口“启动窗口”" "$work/window.err"
+check "no display: nothing on standard output" test ! -s "$work/window.out"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "PASS"

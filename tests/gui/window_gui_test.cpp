@@ -6,12 +6,50 @@
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <optional>
 
 #include "gui_test_support.h"
 #include "reference/reference_text.h"
 
 namespace quavik::testing {
 namespace {
+
+// The frame extents a window manager reports on the frame's window (_NET_FRAME_EXTENTS).
+struct FrameExtents {
+    long left, right, top, bottom;
+};
+
+GdkAtom frame_extents_atom() {
+    return gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
+}
+
+std::optional<FrameExtents> read_frame_extents(GdkWindow* window) {
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    const bool got =
+        gdk_property_get(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 0,
+                         4 * 4, FALSE, &type, &format, &length, &data);
+    std::optional<FrameExtents> extents;
+    // Items of format 32 arrive as longs.
+    if (got && format == 32 && length == static_cast<gint>(4 * sizeof(long))) {
+        const auto* items = reinterpret_cast<const long*>(data);
+        extents = FrameExtents{items[0], items[1], items[2], items[3]};
+    }
+    g_free(data);
+    return extents;
+}
+
+// Stands in for the window manager: says the frame has these extents now.
+void write_frame_extents(GdkWindow* window, const FrameExtents& extents) {
+    const long items[4] = {extents.left, extents.right, extents.top, extents.bottom};
+    gdk_property_change(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 32,
+                        GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(items), 4);
+    gdk_display_flush(gdk_window_get_display(window));
+}
 
 class WindowGuiTest : public ::testing::Test {
 protected:
@@ -76,6 +114,77 @@ TEST_F(WindowGuiTest, ReferenceBoxShowsTheWholeTextReadOnlyFromTheStart) {
         return got && !copied.empty();
     }));
     EXPECT_EQ(copied, build_reference_text());
+}
+
+TEST_F(WindowGuiTest, MultiLineBoxesShowTheirVerticalScrollBarBesideTheText) {
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
+    int multi_line_boxes = 0;
+    for (const EditRow& edit : definition.edits) {
+        SCOPED_TRACE(std::string(edit.name));
+        wxWindow* unit = frame.unit(edit.name);
+        ASSERT_NE(unit, nullptr);
+        auto* widget = static_cast<GtkWidget*>(unit->GetHandle());
+        if (!edit.multi_line) {
+            EXPECT_FALSE(GTK_IS_SCROLLED_WINDOW(widget));
+            continue;
+        }
+        ++multi_line_boxes;
+        ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(widget));
+        auto* scrolled = GTK_SCROLLED_WINDOW(widget);
+        EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(scrolled));
+        GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(scrolled);
+        ASSERT_NE(bar, nullptr);
+        GtkWidget* text = gtk_bin_get_child(GTK_BIN(scrolled));
+        ASSERT_NE(text, nullptr);
+        // Shown with the pointer nowhere near, and beside the text rather than over it.
+        EXPECT_TRUE(wait_for([&] {
+            return gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_width(bar) > 0 &&
+                   gtk_widget_get_allocated_width(text) > 0;
+        })) << "the scroll bar is not shown";
+        EXPECT_LE(gtk_widget_get_allocated_width(text) + gtk_widget_get_allocated_width(bar),
+                  gtk_widget_get_allocated_width(widget))
+            << "text " << gtk_widget_get_allocated_width(text) << ", scroll bar "
+            << gtk_widget_get_allocated_width(bar) << ", box "
+            << gtk_widget_get_allocated_width(widget);
+    }
+    EXPECT_GT(multi_line_boxes, 0);
+}
+
+TEST_F(WindowGuiTest, OuterSizeHoldsWhateverFrameExtentsArriveAfterTheWindowIsShown) {
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
+    const wxSize outer(definition.outer_width, definition.outer_height);
+    const auto client_within = [&](const FrameExtents& extents) {
+        return wxSize(outer.x - static_cast<int>(extents.left + extents.right),
+                      outer.y - static_cast<int>(extents.top + extents.bottom));
+    };
+    GdkWindow* gdk_window = gtk_widget_get_window(frame.GetHandle());
+    ASSERT_NE(gdk_window, nullptr);
+    const std::optional<FrameExtents> own = read_frame_extents(gdk_window);
+    ASSERT_TRUE(own) << "the window manager reports no frame extents";
+    ASSERT_TRUE(wait_for(
+        [&] { return frame.GetSize() == outer && frame.GetClientSize() == client_within(*own); }));
+
+    // Each row differs from the one before, so the toolkit has to take in every change.
+    const struct {
+        const char* name;
+        FrameExtents extents;
+    } cases[] = {
+        {"an estimate with a resize handle below", {1, 1, 20, 5}},
+        {"a taller title bar", {1, 1, 24, 1}},
+        {"wider borders all round", {4, 4, 22, 4}},
+        {"the window manager's own again", *own},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        write_frame_extents(gdk_window, row.extents);
+        const wxSize client = client_within(row.extents);
+        EXPECT_TRUE(wait_for([&] {
+            return frame.GetSize() == outer && frame.GetClientSize() == client;
+        })) << "outer "
+            << frame.GetSize().x << "x" << frame.GetSize().y << ", client "
+            << frame.GetClientSize().x << "x" << frame.GetClientSize().y << ", expected client "
+            << client.x << "x" << client.y;
+    }
 }
 
 TEST_F(WindowGuiTest, FocusStartsInTheHtmlViewAndTabWalksTheFocusOrder) {

@@ -225,6 +225,7 @@ TEST(CentredOrigin, CentresByOuterSizeWithTruncatingSignedDivision) {
         {"XGA, partly off the left edge", 1024, 768, {-18, 29}},
         {"odd remainder truncates toward zero", 1062, 711, {0, 0}},
         {"negative odd remainder truncates toward zero", 1058, 707, {-1, -1}},
+        {"one pixel short of the window gives 0, not -1", 1060, 709, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

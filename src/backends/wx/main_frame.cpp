@@ -46,6 +46,20 @@ long edit_style(const EditRow& edit) {
     return style;
 }
 
+// A multi-line box's vertical scroll bar stands beside the text at all times, as a classic
+// scroll bar does; GTK's overlay scroll bars would hide it until the pointer moves.
+void show_vertical_scroll_bar(wxTextCtrl& box) {
+    GtkWidget* widget = static_cast<GtkWidget*>(box.GetHandle());
+    if (!GTK_IS_SCROLLED_WINDOW(widget)) {
+        return;
+    }
+    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(widget);
+    GtkPolicyType horizontal = GTK_POLICY_NEVER;
+    gtk_scrolled_window_get_policy(scrolled, &horizontal, nullptr);
+    gtk_scrolled_window_set_policy(scrolled, horizontal, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_overlay_scrolling(scrolled, FALSE);
+}
+
 // Runs `task` once the toolkit has painted its next frame of `window` (on its first idle
 // afterwards), so work that holds up the main thread never delays what the user just did from
 // reaching the screen.
@@ -86,12 +100,20 @@ MainFrame::MainFrame(const WindowDefinition& definition, EventSink& events,
     const wxRect screen = primary_screen();
     const Point origin = centred_origin(screen.width, screen.height, definition.outer_width,
                                         definition.outer_height);
+    const wxPoint position(screen.x + origin.x, screen.y + origin.y);
+    // A coordinate of -1 (wxDefaultCoord) would leave the place to the toolkit: such a window
+    // is created elsewhere and then moved to its place explicitly.
+    const bool default_coordinate = position.x == wxDefaultCoord || position.y == wxDefaultCoord;
     Create(nullptr, wxID_ANY, to_wx(definition.title),
-           wxPoint(screen.x + origin.x, screen.y + origin.y),
+           default_coordinate ? wxPoint(0, 0) : position,
            wxSize(definition.outer_width, definition.outer_height), kFrameStyle);
+    if (default_coordinate) {
+        Move(position, wxSIZE_ALLOW_MINUS_ONE);
+    }
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
+    Bind(wxEVT_SIZE, &MainFrame::on_size, this);
     focus_order_ = focus_order(definition);
     warm_timer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { create_engine_now(); });
@@ -139,6 +161,9 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
                              edit_style(*edit))) {
                 delete box;
                 return nullptr;
+            }
+            if (edit->multi_line) {
+                show_vertical_scroll_bar(*box);
             }
             box->SetFont(make_font(edit->font));
             box->SetForegroundColour(*wxBLACK);
@@ -296,6 +321,26 @@ void MainFrame::on_char_hook(wxKeyEvent& event) {
             break;
     }
     event.Skip();
+}
+
+void MainFrame::on_size(wxSizeEvent& event) {
+    event.Skip();
+    // The toolkit keeps the client size when the window manager reports other frame extents,
+    // and some report an estimate first (a frame with a resize handle, say) and the real
+    // extents after the window is shown. The outer size is the definition's whatever the
+    // order: set it again. Once per size met, so a window manager that insists on its own
+    // size gets no endless tug of war.
+    const wxSize outer(definition_.outer_width, definition_.outer_height);
+    const wxSize size = event.GetSize();
+    if (size == outer || size == refitted_from_ || IsIconized()) {
+        return;
+    }
+    refitted_from_ = size;
+    CallAfter([this, outer] {
+        if (!closed_ && !IsIconized() && GetSize() != outer) {
+            SetSize(outer);
+        }
+    });
 }
 
 void MainFrame::on_close(wxCloseEvent&) {

@@ -47,6 +47,8 @@ private:
     void describe_units();
     void on_char_hook(wxKeyEvent& event);
     void on_close(wxCloseEvent& event);
+    // Keeps the outer size at the definition's when the window manager's frame changes.
+    void on_size(wxSizeEvent& event);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
     bool focus_in_page() const;
@@ -63,6 +65,7 @@ private:
     std::vector<std::pair<std::string_view, wxWindow*>> units_;  // definition order
     std::vector<std::string_view> focus_order_;
     bool closed_ = false;
+    wxSize refitted_from_;  // the last outer size on_size corrected
     bool warm_requested_ = false;
     bool create_engine_pending_ = false;  // the engine's libraries are loaded; the engine is next
     wxTimer warm_timer_;                  // the pause after which it is created anyway
