@@ -8,7 +8,7 @@
 namespace {
 
 class BareApp : public wxApp {
-public:
+  public:
     bool OnInit() override {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(1061, 710),
                                   wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
@@ -24,9 +24,10 @@ public:
             if (painted_ && !reported_) {
                 reported_ = true;
                 const auto now = std::chrono::system_clock::now().time_since_epoch();
-                std::fprintf(stderr, "bare: first paint at %lld ns\n",
-                             static_cast<long long>(
-                                 std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fprintf(
+                    stderr, "bare: first paint at %lld ns\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
                 std::fflush(stderr);
             }
         });
@@ -41,7 +42,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool painted_ = false;
     bool reported_ = false;
 };

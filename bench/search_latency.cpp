@@ -13,13 +13,13 @@
 #include <mutex>
 #include <thread>
 
-#include "frame/frame.h"
-#include "pages.h"
 #include "backends/fake/fake_platform.h"
 #include "backends/wx/main_frame.h"
 #include "backends/wx/units.h"
 #include "backends/wx/wx_gui.h"
 #include "frame/event_dispatcher.h"
+#include "frame/frame.h"
+#include "pages.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
             std::lock_guard lock(mutex);
             const double request_ms =
                 std::chrono::duration<double, std::milli>(request_received - clicked).count();
-            const double page_ms = std::chrono::duration<double, std::milli>(shown - clicked).count();
+            const double page_ms =
+                std::chrono::duration<double, std::milli>(shown - clicked).count();
             if (run == 0) {
                 first_to_request = request_ms;
                 first_to_page = page_ms;
@@ -130,10 +131,11 @@ int main(int argc, char** argv) {
         }
         std::printf("first search (loads the browser engine): request %.1f ms, page %.1f ms\n",
                     first_to_request, first_to_page);
-        std::printf("later searches, median of %d: click handled (address handed to the engine) "
-                    "%.2f ms, click to request %.1f ms, click to page %.1f ms"
-                    "   (goals: request 5 ms, page 60 ms)\n",
-                    runs, median(to_handled), median(to_request), median(to_page));
+        std::printf(
+            "later searches, median of %d: click handled (address handed to the engine) "
+            "%.2f ms, click to request %.1f ms, click to page %.1f ms"
+            "   (goals: request 5 ms, page 60 ms)\n",
+            runs, median(to_handled), median(to_request), median(to_page));
         program.window->close();
         wait_for([&] { return !gui.any_window_exists(); }, std::chrono::seconds(5));
         release_program_globals();

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "backends/curl/curl_http.h"
+#include "backends/wx/wx_gui.h"
 #include "frame/command_line.h"
 #include "frame/endpoints.h"
 #include "frame/frame.h"
-#include "backends/curl/curl_http.h"
-#include "backends/wx/wx_gui.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/win32/win32_gui.h"
+#include "backends/win32/winhttp_client.h"
 #include "frame/command_line.h"
 #include "frame/endpoints.h"
 #include "frame/frame.h"
-#include "backends/win32/win32_gui.h"
-#include "backends/win32/winhttp_client.h"
 
 namespace {
 

@@ -287,8 +287,8 @@ Endpoints resolve_endpoints(const char* search_env, const char* update_env,
 Endpoints configured_endpoints(const std::vector<std::filesystem::path>& settings_files,
                                std::vector<SettingsNotice>& notices) {
     return resolve_endpoints(std::getenv(std::string(kSearchHostVariable).c_str()),
-                             std::getenv(std::string(kUpdateHostVariable).c_str()),
-                             settings_files, notices);
+                             std::getenv(std::string(kUpdateHostVariable).c_str()), settings_files,
+                             notices);
 }
 
 std::string settings_notice_text(const std::vector<SettingsNotice>& notices) {

@@ -10,7 +10,7 @@ namespace quavik {
 
 // Delivery is held back while the window is being built.
 class EventDispatcher : public EventSink {
-public:
+  public:
     explicit EventDispatcher(Program& program) : program_(program) {}
 
     void hold_back() { held_back_ = true; }
@@ -19,7 +19,7 @@ public:
     void deliver(std::string_view object, UiEvent event) override;
     void window_destroyed() override;
 
-private:
+  private:
     Program& program_;
     bool held_back_ = true;
 };

@@ -78,8 +78,7 @@ void load_start_window(Program& program, std::string_view window_name) {
 }
 
 void tell_settings_notice(Program& program) {
-    if (program.settings_notice.empty() || program.window == nullptr ||
-        !program.window->exists()) {
+    if (program.settings_notice.empty() || program.window == nullptr || !program.window->exists()) {
         return;
     }
     std::fprintf(stderr, "quavik: %s\n", program.settings_notice.c_str());

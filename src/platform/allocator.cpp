@@ -19,10 +19,14 @@ constexpr std::string_view kOutOfMemory = "内存不足：无法分配内存";
 
 // What operator new calls when the memory cannot be had. It builds no text: there is no memory
 // to build it with.
-void on_memory_exhausted() { fatal_error(kOutOfMemory); }
+void on_memory_exhausted() {
+    fatal_error(kOutOfMemory);
+}
 }  // namespace
 
-void set_fatal_reporter(FatalReporter reporter) { g_fatal_reporter = reporter; }
+void set_fatal_reporter(FatalReporter reporter) {
+    g_fatal_reporter = reporter;
+}
 
 void fatal_error(std::string_view message) {
     std::fprintf(stderr, "quavik: fatal error: %.*s\n", static_cast<int>(message.size()),
@@ -35,7 +39,9 @@ void fatal_error(std::string_view message) {
     std::_Exit(-1);
 }
 
-void install_memory_exhaustion_handler() { std::set_new_handler(on_memory_exhausted); }
+void install_memory_exhaustion_handler() {
+    std::set_new_handler(on_memory_exhausted);
+}
 
 char* allocate_text(std::size_t bytes) {
     void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
@@ -45,7 +51,9 @@ char* allocate_text(std::size_t bytes) {
     return static_cast<char*>(block);
 }
 
-void release_text(char* text) { std::free(text); }
+void release_text(char* text) {
+    std::free(text);
+}
 
 OwnedText make_owned_text(std::string_view text, std::size_t block_size) {
     const std::size_t size = block_size > text.size() ? block_size : text.size() + 1;

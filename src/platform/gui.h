@@ -18,7 +18,7 @@ enum class UiEvent {
 // Where the GUI reports what happens in the window. Events of the window itself carry the
 // window's name as `object`.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void deliver(std::string_view object, UiEvent event) = 0;
     // The window is gone (closed by the user, by Esc or by the program).
@@ -27,7 +27,7 @@ public:
 
 // A built window. Units are reached by their names in the window definition.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual bool exists() const = 0;
     virtual std::string read_text(std::string_view unit) = 0;
@@ -43,7 +43,7 @@ public:
 };
 
 class Gui {
-public:
+  public:
     virtual ~Gui() = default;
     // Builds the window hidden, centred by its outer size, then its units hidden in reverse
     // definition order; stacks them in definition order and shows each visible unit without

@@ -17,7 +17,7 @@ struct FetchInfo {
 inline constexpr std::string_view kReasonStopped = "已取消";
 
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     // Blocks its caller until the transfer has ended. Empty on failure; `info` (optional)
     // says why. When `stop` (optional) is raised, the transfer is abandoned at once and fails

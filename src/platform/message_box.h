@@ -24,7 +24,7 @@ constexpr int kResultNo = 6;
 }  // namespace mb
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
 
     // Main thread. Shows the box and returns the button pressed; tasks held back while it was
@@ -39,11 +39,11 @@ public:
     // has closed.
     void when_no_box_is_up(std::function<void()> task);
 
-protected:
+  protected:
     // The backend's box: shown and waited for.
     virtual int show_box(std::string_view text, std::string_view caption, unsigned flags) = 0;
 
-private:
+  private:
     int boxes_up_ = 0;
     std::vector<std::function<void()>> held_;
 };

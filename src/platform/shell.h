@@ -5,7 +5,7 @@
 namespace quavik {
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     // Returns false when the shell could not start a browser for the URL.
     virtual bool open_url_in_browser(std::string_view url) = 0;

@@ -9,7 +9,7 @@
 namespace quavik {
 
 class StopSignal {
-public:
+  public:
     StopSignal() = default;
     StopSignal(const StopSignal&) = delete;
     StopSignal& operator=(const StopSignal&) = delete;
@@ -24,18 +24,18 @@ public:
     // when it already is), so that work blocked in a system call can be woken (a handle closed).
     // Once the watch is gone, the routine has either run to its end or will never run.
     class Watch {
-    public:
+      public:
         Watch(const StopSignal* signal, std::function<void()> on_raise);
         ~Watch();
         Watch(const Watch&) = delete;
         Watch& operator=(const Watch&) = delete;
 
-    private:
+      private:
         StopSignal* signal_;
         std::list<std::function<void()>>::iterator entry_;
     };
 
-private:
+  private:
     std::atomic<bool> raised_{false};
     std::mutex mutex_;  // guards watches_ and orders raise() against a watch's end
     std::list<std::function<void()>> watches_;

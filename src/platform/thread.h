@@ -13,7 +13,7 @@
 namespace quavik {
 
 class Threads {
-public:
+  public:
     virtual ~Threads() = default;
 
     // Starts `routine(argument)` on a new thread that is never joined; it ends with the process.
@@ -32,14 +32,14 @@ public:
 
     static constexpr int kStopWaitMilliseconds = 3000;
 
-protected:
+  protected:
     // The backend's side. start_thread runs `routine` on a new thread; queue_for_main_thread
     // hands `task` to the main thread's event loop (called with the facility's lock held, never
     // after close()).
     virtual void start_thread(std::function<void()> routine) = 0;
     virtual void queue_for_main_thread(std::function<void()> task) = 0;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable workers_done_;
     int running_workers_ = 0;  // started and not yet returned

@@ -20,8 +20,7 @@ bool read_file_version_block(const std::filesystem::path& file, std::uint32_t si
 // "\\StringFileInfo\\<lang><cp>\\<key>") in a filled block. Strings come in the program's
 // text encoding; `*length` counts characters including the terminator for strings and bytes
 // for binary values. False when the value does not exist; `*value` is left as it was then.
-bool query_version_value(const void* block, const char* sub_block, void** value,
-                         unsigned* length);
+bool query_version_value(const void* block, const char* sub_block, void** value, unsigned* length);
 
 // Writes the name of `language` (the low 16 bits of a translation entry) into `name`, at most
 // `capacity` bytes including the terminator; returns the length written without it.

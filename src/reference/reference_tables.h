@@ -13,8 +13,8 @@ struct City {
 };
 
 struct Province {
-    int id;                       // two digits, 10..97
-    std::string_view region;      // the text between "【" and "】", e.g. "内蒙古地区"
+    int id;                          // two digits, 10..97
+    std::string_view region;         // the text between "【" and "】", e.g. "内蒙古地区"
     std::string_view after_heading;  // what follows "】" on the heading line (usually empty)
     std::span<const City> cities;    // in the order of the block
 };

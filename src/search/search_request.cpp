@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "reference/reference_tables.h"
-#include "text/text.h"
 #include "text/characters.h"
+#include "text/text.h"
 
 namespace quavik {
 

@@ -41,8 +41,8 @@ struct SearchRequest {
 enum class SearchField { Province, City, Pattern };
 
 struct SearchRefusal {
-    SearchField field;     // the box to correct first
-    std::string message;   // one or two short sentences, naming the box by its label
+    SearchField field;    // the box to correct first
+    std::string message;  // one or two short sentences, naming the box by its label
 };
 
 using SearchInputCheck = std::variant<SearchRequest, SearchRefusal>;

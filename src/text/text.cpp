@@ -223,7 +223,7 @@ std::string_view shown_character(std::string_view character) {
         return is_hidden_character(character) ? std::string_view("?") : character;
     }
     return is_printable_ascii(static_cast<unsigned char>(character[0])) ? character
-                                                                         : std::string_view("?");
+                                                                        : std::string_view("?");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ constexpr EventBinding kEventBindings[] = {
 // clang-format on
 }  // namespace
 
-std::span<const EventBinding> event_bindings() { return kEventBindings; }
+std::span<const EventBinding> event_bindings() {
+    return kEventBindings;
+}
 
 }  // namespace quavik

@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "ui/program.h"
 #include "platform/gui.h"
+#include "ui/program.h"
 
 namespace quavik {
 

@@ -41,14 +41,15 @@ std::string version_label_text(const FileVersionInfo& record, bool read_ok) {
 
 void handle_window_created(Program& program) {
     const bool read_ok = read_file_version_info(program.executable_path, *program_version_info);
-    program.window->set_text(unit::kVersionLabel, version_label_text(*program_version_info, read_ok));
+    program.window->set_text(unit::kVersionLabel,
+                             version_label_text(*program_version_info, read_ok));
 }
 
 void handle_start_clicked(Program& program) {
     Window& window = *program.window;
-    const SearchInputCheck check = validate_search_input(
-        window.read_text(unit::kProvinceBox), window.read_text(unit::kCityBox),
-        window.read_text(unit::kPatternBox));
+    const SearchInputCheck check = validate_search_input(window.read_text(unit::kProvinceBox),
+                                                         window.read_text(unit::kCityBox),
+                                                         window.read_text(unit::kPatternBox));
     if (const auto* refusal = std::get_if<SearchRefusal>(&check)) {
         program.facilities.message_box.show_message_box(refusal->message, kCaptionNotice,
                                                         mb::kOk | mb::kIconWarning);

@@ -18,7 +18,7 @@ using ExitRoutine = void (*)();
 struct FrameState {
     std::unique_ptr<WindowDefinitions> definitions;  // loaded before program_entry runs
     std::unique_ptr<EventSink> events;               // joins the window's events to handlers
-    std::vector<ExitRoutine> exit_routines;  // in registration order, each at most once
+    std::vector<ExitRoutine> exit_routines;          // in registration order, each at most once
     bool event_loop_running = false;
 };
 
@@ -33,7 +33,7 @@ struct Program {
 
     Facilities facilities;
     FrameState frame;
-    Window* window = nullptr;      // the start window, from load_start_window on
+    Window* window = nullptr;               // the start window, from load_start_window on
     std::filesystem::path executable_path;  // the program's own file, for its version record
     // Where the endpoint hosts may be set, the user's file first (the app names them).
     std::vector<std::filesystem::path> settings_files;

@@ -75,7 +75,8 @@ std::string_view header_charset(std::string_view content_type) {
     while (semicolon != std::string_view::npos) {
         content_type.remove_prefix(semicolon + 1);
         semicolon = content_type.find(';');
-        const std::string_view parameter = trim_spaces(content_type.substr(0, semicolon), kHtmlSpaces);
+        const std::string_view parameter =
+            trim_spaces(content_type.substr(0, semicolon), kHtmlSpaces);
         const std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos ||
             lower_ascii(trim_spaces(parameter.substr(0, equals), kHtmlSpaces)) != "charset") {
@@ -167,7 +168,7 @@ std::string build_update_url(std::string_view host) {
 }
 
 std::optional<CodePage> page_code_page(std::string_view content_type, std::string_view bytes,
-                                   std::string* error) {
+                                       std::string* error) {
     if (bytes.starts_with(kUtf8Bom)) {
         return kCodePageUtf8;
     }
@@ -249,7 +250,8 @@ std::optional<UpdateFields> parse_update_section(std::string_view page, std::str
         }
         const std::size_t value_begin = open + field.open.size();
         if (find_text(section, field.open, value_begin) != npos ||
-            (close != npos && find_text(section, field.close, close + field.close.size()) != npos)) {
+            (close != npos &&
+             find_text(section, field.close, close + field.close.size()) != npos)) {
             set_error(error, "更新信息中的字段 " + field_label(field) + " 出现了多次");
             return std::nullopt;
         }

@@ -9,7 +9,8 @@
 
 namespace quavik {
 
-// The update page's address: "http://" + host + "/tazep"; the host is configured (frame/endpoints.h).
+// The update page's address: "http://" + host + "/tazep"; the host is configured
+// (frame/endpoints.h).
 inline constexpr std::string_view kUpdateScheme = "http://";
 inline constexpr std::string_view kUpdatePath = "/tazep";
 
@@ -53,7 +54,7 @@ std::string build_update_url(std::string_view host);
 // within the page's first 1024 bytes, else GBK. Nothing, with the reason in `*error`, for a
 // declared charset that the check does not read.
 std::optional<CodePage> page_code_page(std::string_view content_type, std::string_view bytes,
-                                   std::string* error);
+                                       std::string* error);
 
 // The page as program text (kProgramCodePage): cut at its first zero byte, a byte-order mark
 // dropped, converted from its code page. Nothing, with the reason, for bytes that are not valid

@@ -333,8 +333,8 @@ TEST_F(CurlFetch, WorkerThreadsFetchAtTheSameTime) {
 // ends with "已取消" when the stop signal is raised, long before its own time limits; a signal
 // raised before the fetch stops it before it connects.
 TEST_F(CurlFetch, AStopSignalEndsAWaitingTransfer) {
-    const FetchLimits patient{.connect_timeout = 60s, .total_timeout = 120s,
-                              .low_speed_bytes = 1, .low_speed_time = 60s};
+    const FetchLimits patient{
+        .connect_timeout = 60s, .total_timeout = 120s, .low_speed_bytes = 1, .low_speed_time = 60s};
     {
         CurlHttpClient client(patient);
         StopSignal stop;

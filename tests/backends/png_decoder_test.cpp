@@ -48,7 +48,8 @@ TEST(DecodePng, BytesThatAreNoPictureGiveNothing) {
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
         {"signature only", std::vector<std::uint8_t>(badge.begin(), badge.begin() + 8)},
         {"cut in the header", std::vector<std::uint8_t>(badge.begin(), badge.begin() + 30)},
-        {"cut in the image data", std::vector<std::uint8_t>(badge.begin(), badge.begin() + badge.size() / 2)},
+        {"cut in the image data",
+         std::vector<std::uint8_t>(badge.begin(), badge.begin() + badge.size() / 2)},
         {"damaged image data", corrupt},
     };
     for (const Case& c : cases) {

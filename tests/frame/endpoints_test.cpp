@@ -87,11 +87,16 @@ TEST(ParseSettings, TakesTheTwoHostKeysAndSkipsEveryOtherLineWithANotice) {
         std::vector<std::size_t> noticed_lines;  // 0: the whole file
     };
     const Case cases[] = {
-        {"both keys", "search_host = a.example\nupdate_host=127.0.0.1:8080\n", "a.example",
-         "127.0.0.1:8080", {}},
+        {"both keys",
+         "search_host = a.example\nupdate_host=127.0.0.1:8080\n",
+         "a.example",
+         "127.0.0.1:8080",
+         {}},
         {"comments, blank lines, a section, CR LF",
-         "# hosts\r\n; more\r\n\r\n[quavik]\r\nsearch_host = a.example  # ours\r\n", "a.example",
-         nullptr, {}},
+         "# hosts\r\n; more\r\n\r\n[quavik]\r\nsearch_host = a.example  # ours\r\n",
+         "a.example",
+         nullptr,
+         {}},
         {"byte-order mark", "\xEF\xBB\xBFupdate_host = [::1]:9", nullptr, "[::1]:9", {}},
         {"no line end at the end", "search_host=a", "a", nullptr, {}},
         {"bad value skipped", "search_host = h/evil\nupdate_host = u\n", nullptr, "u", {1}},
@@ -138,18 +143,42 @@ TEST(ResolveEndpoints, FirstValidSourceWinsForEachHost) {
         std::size_t notices;
     };
     const Case cases[] = {
-        {"nothing set: compiled in", nullptr, nullptr, {}, {std::string(kSearchHost),
-                                                           std::string(kUpdateServiceHost)}, 0},
-        {"environment before files", "env.example", nullptr, {user, system},
-         {"env.example", "sys:81"}, 0},
-        {"user's file before the system's", nullptr, nullptr, {user, system},
-         {"user.example", "sys:81"}, 0},
-        {"a refused environment value: the files stand in", "bad/value", "", {user},
-         {"user.example", std::string(kUpdateServiceHost)}, 0},
-        {"bad lines: the next file stands in", nullptr, nullptr, {bad, system},
-         {"system.example", "sys:81"}, 2},
-        {"a missing file says nothing", nullptr, nullptr, {missing, system},
-         {"system.example", "sys:81"}, 0},
+        {"nothing set: compiled in",
+         nullptr,
+         nullptr,
+         {},
+         {std::string(kSearchHost), std::string(kUpdateServiceHost)},
+         0},
+        {"environment before files",
+         "env.example",
+         nullptr,
+         {user, system},
+         {"env.example", "sys:81"},
+         0},
+        {"user's file before the system's",
+         nullptr,
+         nullptr,
+         {user, system},
+         {"user.example", "sys:81"},
+         0},
+        {"a refused environment value: the files stand in",
+         "bad/value",
+         "",
+         {user},
+         {"user.example", std::string(kUpdateServiceHost)},
+         0},
+        {"bad lines: the next file stands in",
+         nullptr,
+         nullptr,
+         {bad, system},
+         {"system.example", "sys:81"},
+         2},
+        {"a missing file says nothing",
+         nullptr,
+         nullptr,
+         {missing, system},
+         {"system.example", "sys:81"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,9 +203,9 @@ TEST(ReadSettingsFile, ATooLargeFileIsNotReadAndSaysSo) {
 
 TEST(SettingsNoticeText, NamesEachFileAndLineOnce) {
     EXPECT_EQ(settings_notice_text({}), "");
-    const std::string text = settings_notice_text(
-        {{"/home/u/.config/quavik/quavik.conf", 3, "unknown key \"x\""},
-         {"/etc/quavik/quavik.conf", 0, "the file is not UTF-8 text"}});
+    const std::string text =
+        settings_notice_text({{"/home/u/.config/quavik/quavik.conf", 3, "unknown key \"x\""},
+                              {"/etc/quavik/quavik.conf", 0, "the file is not UTF-8 text"}});
     EXPECT_NE(text.find("/home/u/.config/quavik/quavik.conf 第 3 行：unknown key \"x\""),
               std::string::npos)
         << text;
@@ -185,7 +214,8 @@ TEST(SettingsNoticeText, NamesEachFileAndLineOnce) {
 }
 
 TEST(XdgSettingsFile, FollowsTheBaseDirectoryRules) {
-    EXPECT_EQ(xdg_settings_file("/x/cfg", "/home/u"), std::filesystem::path("/x/cfg/quavik/quavik.conf"));
+    EXPECT_EQ(xdg_settings_file("/x/cfg", "/home/u"),
+              std::filesystem::path("/x/cfg/quavik/quavik.conf"));
     EXPECT_EQ(xdg_settings_file("relative", "/home/u"),
               std::filesystem::path("/home/u/.config/quavik/quavik.conf"));
     EXPECT_EQ(xdg_settings_file(nullptr, "/home/u"),

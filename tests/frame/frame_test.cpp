@@ -37,7 +37,7 @@ TEST_F(FrameFixture, StartsBuildsRunsAndShutsDownInOrder) {
     const std::vector<std::string> expected = {
         "pump",  // messages already waiting, before delivery is held back
         "build 启动窗口",
-        "pump",  // still without events
+        "pump",                                                    // still without events
         "set_text 标签 当前版本：未知（无法读取程序的版本信息）",  // the created event
         "show",
         "loop",
@@ -52,7 +52,8 @@ TEST_F(FrameFixture, StartsBuildsRunsAndShutsDownInOrder) {
 
 TEST_F(FrameFixture, IgnoredSettingsLinesAreToldOnceWhenTheWindowIsUp) {
     const testing::TempDir dir;
-    program.settings_files = {dir.write_text("quavik.conf", "search_host = a b\nsearch_host = ok\n")};
+    program.settings_files = {
+        dir.write_text("quavik.conf", "search_host = a b\nsearch_host = ok\n")};
     bool shown_when_told = false;
     platform.gui.loop_steps.push_back([&] { platform.gui.window()->close(); });
     platform.gui.on_built = [&](FakeWindow& window) {
@@ -104,8 +105,12 @@ TEST_F(FrameFixture, WindowClosedDuringItsCreatedEventEndsTheProgramWithZero) {
 }
 
 std::vector<int>* g_exit_log = nullptr;  // exit routines take no arguments
-void first_routine() { g_exit_log->push_back(1); }
-void second_routine() { g_exit_log->push_back(2); }
+void first_routine() {
+    g_exit_log->push_back(1);
+}
+void second_routine() {
+    g_exit_log->push_back(2);
+}
 
 TEST_F(FrameFixture, ExitRoutinesRunOnceEachInRegistrationOrder) {
     std::vector<int> exit_log;
@@ -127,7 +132,9 @@ TEST_F(FrameFixture, ExitRoutinesRunOnceEachInRegistrationOrder) {
 
 // The marker file tells whether an exit routine ran in the child of a death test.
 std::filesystem::path g_marker;
-void write_marker() { std::ofstream(g_marker) << "ran"; }
+void write_marker() {
+    std::ofstream(g_marker) << "ran";
+}
 
 TEST_F(FrameFixture, WindowThatCannotBeBuiltIsFatalWithoutExitRoutines) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

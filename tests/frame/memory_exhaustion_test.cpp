@@ -17,7 +17,9 @@ namespace quavik {
 namespace {
 
 std::filesystem::path g_marker;
-void write_marker() { std::ofstream(g_marker) << "ran"; }
+void write_marker() {
+    std::ofstream(g_marker) << "ran";
+}
 
 // Where the request's memory goes, so that the request is not optimised away.
 char* volatile g_allocated = nullptr;

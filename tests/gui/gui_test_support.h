@@ -7,12 +7,12 @@
 #include <chrono>
 #include <functional>
 
-#include "frame/frame.h"
 #include "backends/fake/fake_platform.h"
 #include "backends/wx/main_frame.h"
 #include "backends/wx/units.h"
 #include "backends/wx/wx_gui.h"
 #include "frame/event_dispatcher.h"
+#include "frame/frame.h"
 
 namespace quavik::testing {
 
@@ -35,12 +35,12 @@ inline bool wait_for(const std::function<bool()>& condition,
 
 // The start window built by load_start_window, with the real GUI and fake other facilities.
 class StartWindow {
-public:
+  public:
     StartWindow() : StartWindow(nullptr, nullptr) {}
     // With a real HTTP client and thread starter instead of the fakes.
     StartWindow(HttpClient* http, Threads* threads)
-        : program_(Facilities{*g_gui, http ? *http : fakes_.http, fakes_.message_box,
-                              fakes_.shell, threads ? *threads : fakes_.threads}) {
+        : program_(Facilities{*g_gui, http ? *http : fakes_.http, fakes_.message_box, fakes_.shell,
+                              threads ? *threads : fakes_.threads}) {
         program_.frame.definitions = load_window_definitions();
         program_.frame.events = std::make_unique<EventDispatcher>(program_);
         program_.executable_path = "/proc/self/exe";
@@ -59,7 +59,7 @@ public:
     Program& program() { return program_; }
     fake::FakePlatform& fakes() { return fakes_; }
 
-private:
+  private:
     fake::FakePlatform fakes_;
     Program program_;
 };

@@ -21,7 +21,7 @@ namespace {
 
 // An HTTP server on loopback that records every request it gets.
 class StandInService {
-public:
+  public:
     // `content_type`: what the service says its answers are.
     explicit StandInService(std::string content_type = "text/html; charset=utf-8")
         : content_type_(std::move(content_type)) {
@@ -60,7 +60,7 @@ public:
         return searches;
     }
 
-private:
+  private:
     std::string content_type_;
     httplib::Server server_;
     int port_ = 0;
@@ -83,7 +83,7 @@ int free_port() {
 }
 
 class SearchGuiTest : public ::testing::Test {
-protected:
+  protected:
     StandInService service;
     StartWindow window;
     wx::MainFrame& frame = window.frame();
@@ -194,8 +194,7 @@ TEST_F(SearchGuiTest, AServiceThatIsDownGivesAClearErrorPage) {
     type_into("编辑框4", "AAAA");
     click("按钮1");
     ASSERT_TRUE(wait_for([&] {
-        return web_view() != nullptr &&
-               web_view()->title() == wxString::FromUTF8("无法打开页面");
+        return web_view() != nullptr && web_view()->title() == wxString::FromUTF8("无法打开页面");
     })) << "no error page; title is "
         << (web_view() ? web_view()->title().utf8_string() : std::string("-"));
     // The page names the address (the engine may briefly show its own page in between).
@@ -215,9 +214,9 @@ TEST_F(SearchGuiTest, ADownloadInsteadOfAPageGivesAClearErrorPage) {
     click("按钮1");
     ASSERT_TRUE(wait_for([&] { return !download_service.requests().empty(); }));
     EXPECT_TRUE(wait_for([&] {
-        return web_view() != nullptr &&
-               web_view()->title() == wxString::FromUTF8("无法打开页面");
-    })) << "title is " << (web_view() ? web_view()->title().utf8_string() : std::string("-"));
+        return web_view() != nullptr && web_view()->title() == wxString::FromUTF8("无法打开页面");
+    })) << "title is "
+        << (web_view() ? web_view()->title().utf8_string() : std::string("-"));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "gui_test_support.h"
 #include "backends/curl/curl_http.h"
+#include "gui_test_support.h"
 
 namespace quavik::testing {
 namespace {
@@ -22,7 +22,7 @@ constexpr const char* kNewerPage =
 
 // Answers /tazep only when the test lets it.
 class SlowUpdateServer {
-public:
+  public:
     SlowUpdateServer() {
         server_.Get("/tazep", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(mutex_);
@@ -49,7 +49,7 @@ public:
         released_.notify_all();
     }
 
-private:
+  private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -60,7 +60,7 @@ private:
 };
 
 class UpdateGuiTest : public ::testing::Test {
-protected:
+  protected:
     SlowUpdateServer server;
     CurlHttpClient http;
     wx::WxThreads threads;

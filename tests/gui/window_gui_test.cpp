@@ -52,7 +52,7 @@ void write_frame_extents(GdkWindow* window, const FrameExtents& extents) {
 }
 
 class WindowGuiTest : public ::testing::Test {
-protected:
+  protected:
     StartWindow window;
     wx::MainFrame& frame = window.frame();
 
@@ -72,8 +72,7 @@ protected:
 };
 
 TEST_F(WindowGuiTest, EveryUnitStandsAtItsPlaceWithItsSize) {
-    const WindowDefinition& definition =
-        window.program().frame.definitions->start_window;
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
     for (const UnitRow& row : definition.units) {
         SCOPED_TRACE(std::string(row.name));
         wxWindow* unit = frame.unit(row.name);
@@ -190,13 +189,13 @@ TEST_F(WindowGuiTest, OuterSizeHoldsWhateverFrameExtentsArriveAfterTheWindowIsSh
 TEST_F(WindowGuiTest, FocusStartsInTheHtmlViewAndTabWalksTheFocusOrder) {
     ASSERT_TRUE(focus_reaches("超文本浏览框1"));
     const std::vector<std::string_view> order = {
-        "按钮1",   "编辑框2", "编辑框1", "编辑框4", "编辑框3",
-        "按钮2",   "按钮3",   "按钮4",   "按钮5",   "超文本浏览框1",
+        "按钮1", "编辑框2", "编辑框1", "编辑框4", "编辑框3",
+        "按钮2", "按钮3",   "按钮4",   "按钮5",   "超文本浏览框1",
     };
     for (std::string_view next : order) {
         press(WXK_TAB);
-        EXPECT_TRUE(focus_reaches(next)) << "Tab did not reach " << next << ", focus is on "
-                                         << frame.focused_unit();
+        EXPECT_TRUE(focus_reaches(next))
+            << "Tab did not reach " << next << ", focus is on " << frame.focused_unit();
     }
     // Shift+Tab from the HTML view (no page yet) wraps the other way.
     press(WXK_TAB, wxMOD_SHIFT);

@@ -48,10 +48,10 @@ TEST(BlendChannel, WeighsPixelAndBackgroundByAlphaAndTruncates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(blend_channel(static_cast<std::uint8_t>(c.pixel),
-                                static_cast<std::uint8_t>(c.alpha),
-                                static_cast<std::uint8_t>(c.background)),
-                  c.expected);
+        EXPECT_EQ(
+            blend_channel(static_cast<std::uint8_t>(c.pixel), static_cast<std::uint8_t>(c.alpha),
+                          static_cast<std::uint8_t>(c.background)),
+            c.expected);
     }
 }
 

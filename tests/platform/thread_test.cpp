@@ -15,7 +15,7 @@ namespace {
 
 // A main-thread queue that the test empties by hand.
 class QueueThreads : public Threads {
-public:
+  public:
     // Runs what has been handed to the main thread so far; returns how many tasks it found.
     int run_queued() {
         std::deque<std::function<void()>> tasks;
@@ -33,7 +33,7 @@ public:
         return static_cast<int>(queue_.size());
     }
 
-protected:
+  protected:
     void start_thread(std::function<void()> routine) override {
         std::thread(std::move(routine)).detach();
     }
@@ -42,7 +42,7 @@ protected:
         queue_.push_back(std::move(task));
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
 };

@@ -24,8 +24,8 @@ using testing::VersionSpec;
 
 constexpr const char* kTitle = "Quavik靓号选号KM1.0";
 
-using testing::MemberExpectation;
 using testing::kMembers;
+using testing::MemberExpectation;
 
 void expect_all_absent(const FileVersionInfo& record) {
     for (const MemberExpectation& m : kMembers) {

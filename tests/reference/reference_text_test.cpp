@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "text/code_page.h"
 #include "reference/reference_tables.h"
 #include "reference/reference_text.h"
 #include "support/program_text.h"
 #include "text/characters.h"
+#include "text/code_page.h"
 
 namespace quavik {
 namespace {

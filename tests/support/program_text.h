@@ -13,7 +13,8 @@ namespace quavik::testing {
 
 // `utf8` in the program's encoding; a text the encoding cannot hold fails the test.
 inline std::string program_text(std::string_view utf8) {
-    const std::optional<std::string> text = convert_code_page(utf8, kCodePageUtf8, kProgramCodePage);
+    const std::optional<std::string> text =
+        convert_code_page(utf8, kCodePageUtf8, kProgramCodePage);
     EXPECT_TRUE(text.has_value()) << "the program's encoding cannot hold \"" << utf8 << "\"";
     return text.value_or("");
 }

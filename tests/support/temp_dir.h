@@ -44,8 +44,8 @@ class TempDir {
     // Writes `bytes` to `name` in the folder and returns the file's path.
     template <typename Byte>
     std::string write(std::string_view name, const std::vector<Byte>& bytes) const {
-        return write_text(name, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                 bytes.size()));
+        return write_text(
+            name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     std::string write_text(std::string_view name, std::string_view text) const {
         const std::filesystem::path file = path_ / name;

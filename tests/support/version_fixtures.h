@@ -4,6 +4,4 @@
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
 
-namespace quavik::testing {
-
-}  // namespace quavik::testing
+namespace quavik::testing {}  // namespace quavik::testing

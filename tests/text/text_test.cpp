@@ -102,9 +102,9 @@ TEST(ReplaceTextTest, ReplacesLeftToRightWithoutOverlap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(replace_text(program_text(c.text), program_text(c.from), program_text(c.to),
-                               c.count),
-                  program_text(c.expected));
+        EXPECT_EQ(
+            replace_text(program_text(c.text), program_text(c.from), program_text(c.to), c.count),
+            program_text(c.expected));
     }
 }
 

@@ -161,19 +161,21 @@ TEST(DisplayTextTest, BoundsBytesAndLinesAndReplacesWhatMustNotShow) {
         {"at the line limit", "1\n2\n3", 100, 3, "1\r\n2\r\n3", false},
         {"past the line limit", "1\n2\n3\n4", 100, 3, "1\r\n2\r\n3", true},
         {"a thousand line breaks", "A" + std::string(1000, '\n') + "B", 100000, 20,
-         "A" + [] {
-             std::string ends;
-             for (int i = 0; i < 19; ++i) ends += "\r\n";
-             return ends;
-         }(),
+         "A" +
+             [] {
+                 std::string ends;
+                 for (int i = 0; i < 19; ++i) ends += "\r\n";
+                 return ends;
+             }(),
          true},
         {"a trailing line end past the limit", "1\n2\n", 100, 2, "1\r\n2", true},
         {"tab kept, other controls replaced", "a\tb\x1B[31mc\x07\x7F", 100, 20, "a\tb?[31mc??",
          false},
         {"NUL byte", std::string("a\0b", 3), 100, 20, "a?b", false},
         {"bidi override and zero width characters",
-         "invoice\xE2\x80\xAE" "fdp.exe\xE2\x80\x8B\xE2\x81\xA6x\xE2\x81\xA9\xEF\xBB\xBF", 100, 20,
-         "invoice?fdp.exe??x??", false},
+         "invoice\xE2\x80\xAE"
+         "fdp.exe\xE2\x80\x8B\xE2\x81\xA6x\xE2\x81\xA9\xEF\xBB\xBF",
+         100, 20, "invoice?fdp.exe??x??", false},
         {"broken UTF-8", "a\xE9\x9D", 100, 20, "a??", false},
         {"byte limit on a character boundary", "ab靓号", 6, 20, "ab靓", true},
         {"byte limit counts the CR LF", "ab\ncd", 4, 20, "ab\r\n", true},

@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "frame/frame.h"
 #include "backends/fake/fake_platform.h"
 #include "frame/event_dispatcher.h"
+#include "frame/frame.h"
 
 namespace quavik {
 namespace {
 
 class HandlersTest : public ::testing::Test {
-protected:
+  protected:
     fake::FakePlatform platform;
     Program program{platform.facilities()};
 

@@ -42,7 +42,7 @@ constexpr ExpectedUnit kExpected[] = {
 };
 
 class StartWindowDefinition : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<WindowDefinitions> definitions = load_window_definitions();
     const WindowDefinition& window = definitions->start_window;
 };
@@ -149,10 +149,10 @@ TEST_F(StartWindowDefinition, UnitsNamedByRoleExistWithTheirKind) {
         UnitKind kind;
     };
     const Case cases[] = {
-        {unit::kVersionLabel, UnitKind::Label},    {unit::kStartButton, UnitKind::Button},
-        {unit::kUpdateButton, UnitKind::Button},   {unit::kProvinceBox, UnitKind::EditBox},
-        {unit::kCityBox, UnitKind::EditBox},       {unit::kPatternBox, UnitKind::EditBox},
-        {unit::kReferenceBox, UnitKind::EditBox},  {unit::kResultView, UnitKind::HtmlView},
+        {unit::kVersionLabel, UnitKind::Label},   {unit::kStartButton, UnitKind::Button},
+        {unit::kUpdateButton, UnitKind::Button},  {unit::kProvinceBox, UnitKind::EditBox},
+        {unit::kCityBox, UnitKind::EditBox},      {unit::kPatternBox, UnitKind::EditBox},
+        {unit::kReferenceBox, UnitKind::EditBox}, {unit::kResultView, UnitKind::HtmlView},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);

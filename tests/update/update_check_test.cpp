@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/allocator.h"
-#include "text/code_page.h"
 #include "backends/fake/fake_platform.h"
 #include "frame/event_dispatcher.h"
 #include "frame/frame.h"
+#include "platform/allocator.h"
+#include "text/code_page.h"
 #include "ui/handlers.h"
 #include "ui/window_definition.h"
 
@@ -280,14 +280,16 @@ TEST_F(UpdateCheckFlow, BoundsWhatAHostilePageShows) {
         {"edition of 500,000 leading zeros", std::string(500000, '0') + "2.0", "D",
          std::string(kLabelBefore), failed},
         {"edition part of six digits", "000002.0", "D", std::string(kLabelBefore), failed},
-        {"edition part of five digits", "00002.0", "D", "本地版本：1.0.0.0   服务器最新版本：00002.0",
+        {"edition part of five digits", "00002.0", "D",
+         "本地版本：1.0.0.0   服务器最新版本：00002.0",
          "发现新版本：00002.0\r\n\r\nD\r\n\r\n是否下载更新？"},
         {"explain of 1,000 line breaks", "2.0", thousand_breaks,
          "本地版本：1.0.0.0   服务器最新版本：2.0",
          "发现新版本：2.0\r\n\r\n" + twenty_lines + "……\r\n\r\n是否下载更新？"},
-        {"explain with bare LF line ends", "2.0", "a\nb\n", "本地版本：1.0.0.0   服务器最新版本：2.0",
+        {"explain with bare LF line ends", "2.0", "a\nb\n",
+         "本地版本：1.0.0.0   服务器最新版本：2.0",
          "发现新版本：2.0\r\n\r\na\r\nb\r\n\r\n\r\n是否下载更新？"},
-        {"explain with escape sequences", "2.0", "\x1B[2J\x1B]0;x\x07", 
+        {"explain with escape sequences", "2.0", "\x1B[2J\x1B]0;x\x07",
          "本地版本：1.0.0.0   服务器最新版本：2.0",
          "发现新版本：2.0\r\n\r\n?[2J?]0;x?\r\n\r\n是否下载更新？"},
         {"explain of 100 kB on one line", "2.0", std::string(100000, 'x'),
@@ -315,14 +317,15 @@ TEST_F(UpdateCheckFlow, ShowsNoFormatCharacterFromThePage) {
     // A UTF-8 page, whatever the program's own encoding: its ASCII frame is the same in both.
     const std::string utf8_page =
         "<meta charset=\"utf-8\">tazep[edition]=2.0[/edition][downloadURL]=http://update.test/"
-        "d.zip[/downloadURL][explain]=exe." + std::string(kFormatCharacters) +
-        "txt[/explain]var sogou_ad_width=360";
+        "d.zip[/downloadURL][explain]=exe." +
+        std::string(kFormatCharacters) + "txt[/explain]var sogou_ad_width=360";
     answer(fake::FakeAnswer{utf8_page, fetch_info(200, "text/html")});
     click_and_finish();
     const std::u16string box = to_utf16(only_box().text, kProgramCodePage).value_or(u"");
     ASSERT_FALSE(box.empty());
     for (const char16_t unit : box) {
-        const bool format = unit == 0x00AD || unit == 0x061C || (unit >= 0x200B && unit <= 0x200F) ||
+        const bool format = unit == 0x00AD || unit == 0x061C ||
+                            (unit >= 0x200B && unit <= 0x200F) ||
                             (unit >= 0x202A && unit <= 0x202E) ||
                             (unit >= 0x2060 && unit <= 0x2069) || unit == 0xFEFF;
         EXPECT_FALSE(format) << "U+" << std::hex << static_cast<unsigned>(unit);

@@ -136,7 +136,7 @@ struct CharsetCase {
     std::string content_type;
     std::string bytes;
     std::optional<CodePage> code_page;  // nothing: refused ...
-    const char* reason;             // ... with a reason that contains this
+    const char* reason;                 // ... with a reason that contains this
 };
 
 TEST(PageCodePage, FollowsTheDeclarationOrDefaultsToGbk) {

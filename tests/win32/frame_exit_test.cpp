@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "backends/fake/fake_platform.h"
 #include "code_page_api.h"
 #include "frame/frame.h"
-#include "backends/fake/fake_platform.h"
 
 namespace quavik {
 namespace {

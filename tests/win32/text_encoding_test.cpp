@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "code_page_api.h"
-#include "text/text.h"
 #include "text/characters.h"
+#include "text/text.h"
 
 namespace quavik {
 namespace {

@@ -40,9 +40,8 @@ TEST(Win32ThreadsTest, AResultArrivesWhenItsMessageIsRefused) {
     RefusedWakeUps threads(GetModuleHandleA(nullptr));
     const DWORD main_thread = GetCurrentThreadId();
     DWORD ran_on = 0;
-    threads.run_on_new_thread([&](int) {
-        threads.post_to_main_thread([&] { ran_on = GetCurrentThreadId(); });
-    });
+    threads.run_on_new_thread(
+        [&](int) { threads.post_to_main_thread([&] { ran_on = GetCurrentThreadId(); }); });
     ASSERT_TRUE(pump_until([&] { return ran_on != 0; })) << "the result was lost";
     EXPECT_EQ(ran_on, main_thread);
     EXPECT_EQ(threads.refused.load(), 1);
@@ -60,7 +59,7 @@ TEST(Win32ThreadsTest, NothingRunsAfterClose) {
     while (!posted) {
         Sleep(1);
     }
-    threads.close();  // the result is queued, its message waiting
+    threads.close();             // the result is queued, its message waiting
     threads.run_queued_tasks();  // what the hidden window does with the message
     EXPECT_EQ(ran, 0);
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/version_info.h"
 #include "support/pe_builder.h"
 #include "support/temp_dir.h"
-#include "platform/version_info.h"
 #include "support/version_members.h"
 #include "text/code_page.h"
 #include "version_api.h"
@@ -40,9 +40,9 @@ std::string language_name(DWORD language) {
     return name;
 }
 
+using testing::kMembers;
 using testing::MemberExpectation;
 using testing::TempDir;
-using testing::kMembers;
 
 // A copy of this test program whose only resource is the version resource of `layout`,
 // written by the system (UpdateResource), so the image is one the system itself made.

@@ -33,8 +33,7 @@ bool read_file_version_block(const std::filesystem::path& file, std::uint32_t si
 #endif
 }
 
-bool query_version_value(const void* block, const char* sub_block, void** value,
-                         unsigned* length) {
+bool query_version_value(const void* block, const char* sub_block, void** value, unsigned* length) {
     UINT found_length = 0;
     if (!VerQueryValueA(block, sub_block, value, &found_length)) {
         return false;

@@ -107,7 +107,6 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* u
     return bytes;
 }
 
-
 std::string reason_for(CURLcode code, const Transfer& transfer, long status) {
     if (!transfer.abort_reason.empty()) {
         return std::string(transfer.abort_reason);

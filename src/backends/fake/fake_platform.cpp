@@ -18,9 +18,13 @@ Window* FakeGui::build_window(const WindowDefinition& definition, EventSink& eve
     return window_.get();
 }
 
-void FakeGui::process_pending_messages() { log.push_back("pump"); }
+void FakeGui::process_pending_messages() {
+    log.push_back("pump");
+}
 
-bool FakeGui::any_window_exists() const { return window_ && window_->exists(); }
+bool FakeGui::any_window_exists() const {
+    return window_ && window_->exists();
+}
 
 void FakeGui::run_message_loop() {
     log.push_back("loop");
@@ -38,7 +42,9 @@ void FakeGui::post_quit(int code) {
     quit_code = code;
 }
 
-void FakeGui::release() { log.push_back("release"); }
+void FakeGui::release() {
+    log.push_back("release");
+}
 
 FakeWindow::FakeWindow(const WindowDefinition& definition, EventSink& events, CallLog& log)
     : events_(events), log_(log) {
@@ -96,8 +102,8 @@ std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info,
     stopped.push_back(stop != nullptr && stop->raised());
     if (stopped.back()) {
         if (info != nullptr) {
-            *info = FetchInfo{
-                .error = std::string(kReasonStopped), .status = 0, .content_type = {}};
+            *info =
+                FetchInfo{.error = std::string(kReasonStopped), .status = 0, .content_type = {}};
         }
         return {};
     }
@@ -114,8 +120,7 @@ std::string FakeHttp::fetch_url_bytes(std::string_view url, FetchInfo* info,
     return found->second.bytes;
 }
 
-int FakeMessageBoxes::show_box(std::string_view text, std::string_view caption,
-                               unsigned flags) {
+int FakeMessageBoxes::show_box(std::string_view text, std::string_view caption, unsigned flags) {
     shown.push_back({std::string(text), std::string(caption), flags});
     if (on_show) {
         on_show();

@@ -18,7 +18,7 @@ class FakeWindow;
 using CallLog = std::vector<std::string>;
 
 class FakeGui : public Gui {
-public:
+  public:
     Window* build_window(const WindowDefinition& definition, EventSink& events) override;
     void process_pending_messages() override;
     bool any_window_exists() const override;
@@ -29,21 +29,21 @@ public:
     FakeWindow* window() { return window_.get(); }
 
     CallLog log;
-    bool fail_build = false;       // build_window returns nullptr
+    bool fail_build = false;  // build_window returns nullptr
     // Called with the new window right after it has been built (to set hooks on it).
     std::function<void(FakeWindow&)> on_built;
-    int quit_code = -1;            // the code of the last post_quit, -1 when none came
+    int quit_code = -1;  // the code of the last post_quit, -1 when none came
     // What the message loop does in this fake: runs these steps in order, then stops when a
     // quit has been posted (or the steps run out).
     std::deque<std::function<void()>> loop_steps;
 
-private:
+  private:
     std::unique_ptr<FakeWindow> window_;
     bool quit_posted_ = false;
 };
 
 class FakeWindow : public Window {
-public:
+  public:
     FakeWindow(const WindowDefinition& definition, EventSink& events, CallLog& log);
 
     bool exists() const override { return exists_; }
@@ -63,7 +63,7 @@ public:
     // Called after each set_text (a test can close the window from inside a handler).
     std::function<void(std::string_view unit)> on_set_text;
 
-private:
+  private:
     EventSink& events_;
     CallLog& log_;
     std::map<std::string, std::string, std::less<>> texts_;
@@ -78,7 +78,7 @@ struct FakeAnswer {
 };
 
 class FakeHttp : public HttpClient {
-public:
+  public:
     std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
                                 const StopSignal* stop = nullptr) override;
     std::vector<std::string> requests;
@@ -93,23 +93,23 @@ struct ShownMessage {
 };
 
 class FakeMessageBoxes : public MessageBoxes {
-public:
+  public:
     std::vector<ShownMessage> shown;
-    std::deque<int> answers;  // returned in order; mb::kResultOk / kResultNo when empty
+    std::deque<int> answers;        // returned in order; mb::kResultOk / kResultNo when empty
     std::function<void()> on_show;  // called as each box is shown
     // Called while the box is up, with its text (a test can let the event loop run under it).
     std::function<void(const ShownMessage&)> while_up;
     int boxes_up_at_once = 0;  // the most boxes that were up together
 
-protected:
+  protected:
     int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
 
-private:
+  private:
     int up_ = 0;
 };
 
 class FakeShell : public Shell {
-public:
+  public:
     bool open_url_in_browser(std::string_view url) override;
     std::vector<std::string> opened;
     bool succeed = true;
@@ -118,18 +118,18 @@ public:
 // Worker routines and main-thread tasks are queued and run when the test says so, so a test
 // can look at the window while a check is still "running".
 class FakeThreads : public Threads {
-public:
+  public:
     // Runs queued worker routines, then the main-thread tasks they posted, until both are empty.
     void run_all();
     // Runs the queued worker routines only: their results wait in the main thread's queue.
     void run_workers();
     std::size_t pending_workers() const { return workers_.size(); }
 
-protected:
+  protected:
     void start_thread(std::function<void()> routine) override;
     void queue_for_main_thread(std::function<void()> task) override;
 
-private:
+  private:
     std::deque<std::function<void()>> workers_;
     std::deque<std::function<void()>> main_tasks_;
 };

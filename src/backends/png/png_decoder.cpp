@@ -14,7 +14,9 @@ struct ReadState {
 };
 
 // A picture that cannot be decoded is an answer, not an error to print.
-[[noreturn]] void fail_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void fail_quietly(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void ignore_warning(png_structp, png_const_charp) {}
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
@@ -62,7 +64,8 @@ std::optional<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         return std::nullopt;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail_quietly, ignore_warning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail_quietly, ignore_warning);
     if (png == nullptr) {
         return std::nullopt;
     }
@@ -76,8 +79,8 @@ std::optional<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
     std::optional<RgbaImage> image;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    if (read_header(png, info, &width, &height) && width > 0 && height > 0 &&
-        width <= kMaxSide && height <= kMaxSide) {
+    if (read_header(png, info, &width, &height) && width > 0 && height > 0 && width <= kMaxSide &&
+        height <= kMaxSide) {
         RgbaImage pixels{static_cast<int>(width), static_cast<int>(height),
                          std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
         std::vector<png_bytep> rows(height);

@@ -8,7 +8,7 @@ using DWORD = std::uint32_t;
 using BOOL = int;
 using WCHAR = char16_t;
 
-constexpr UINT CP_ACP = 0;          // the program's text encoding: UTF-8 here
+constexpr UINT CP_ACP = 0;  // the program's text encoding: UTF-8 here
 constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;

@@ -46,13 +46,13 @@ std::optional<std::string> from_utf16(std::u16string_view text, CodePage to) {
     const UINT target = to == CP_ACP ? kAnsiCodePage : to;
     const bool unicode = holds_every_character(target);
     BOOL used_default = 0;
-    BOOL* used_default_out = target == CP_UTF8 || target == kCodePageUtf16 ? nullptr : &used_default;
+    BOOL* used_default_out =
+        target == CP_UTF8 || target == kCodePageUtf16 ? nullptr : &used_default;
     // Four bytes hold any UTF-16 unit's share of a character in every code page we know.
     std::string result(text.size() * 4, '\0');
-    const int length = WideCharToMultiByte(target, unicode ? WC_ERR_INVALID_CHARS : 0, text.data(),
-                                           static_cast<int>(text.size()), result.data(),
-                                           static_cast<int>(result.size()), nullptr,
-                                           used_default_out);
+    const int length = WideCharToMultiByte(
+        target, unicode ? WC_ERR_INVALID_CHARS : 0, text.data(), static_cast<int>(text.size()),
+        result.data(), static_cast<int>(result.size()), nullptr, used_default_out);
     if (length == 0 || used_default) {
         return std::nullopt;
     }

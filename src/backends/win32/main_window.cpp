@@ -286,7 +286,8 @@ void MainWindow::focus_unit(std::string_view name) {
 }
 
 void MainWindow::move_focus(bool backwards) {
-    const std::string_view next = next_in_focus_order(focus_order_, unit_name(GetFocus()), backwards);
+    const std::string_view next =
+        next_in_focus_order(focus_order_, unit_name(GetFocus()), backwards);
     if (!next.empty()) {
         focus_unit(next);
     }

@@ -46,8 +46,8 @@ std::optional<std::string> from_utf16(std::u16string_view text, CodePage to) {
     BOOL used_default = FALSE;
     BOOL* used_default_out =
         target == CP_UTF8 || target == kCodePageUtf16 ? nullptr : &used_default;
-    const int length =
-        WideCharToMultiByte(target, flags, wide.data(), units, nullptr, 0, nullptr, used_default_out);
+    const int length = WideCharToMultiByte(target, flags, wide.data(), units, nullptr, 0, nullptr,
+                                           used_default_out);
     if (length == 0 || used_default) {
         return std::nullopt;
     }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/allocator.h"
 #include "main_window.h"
+#include "platform/allocator.h"
 #include "text/web_address.h"
 #include "units.h"
 
@@ -133,8 +133,7 @@ HWND Win32Gui::main_window() const {
     return any_window_exists() ? window_->handle() : nullptr;
 }
 
-int Win32MessageBoxes::show_box(std::string_view text, std::string_view caption,
-                                unsigned flags) {
+int Win32MessageBoxes::show_box(std::string_view text, std::string_view caption, unsigned flags) {
     // Modal to the whole program: owned by the window while it exists, task-modal otherwise.
     const std::string body(text);
     const std::string title(caption);

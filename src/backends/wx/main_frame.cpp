@@ -32,7 +32,9 @@ wxRect primary_screen() {
     return wxDisplay(0u).GetGeometry();
 }
 
-wxRect to_wx_rect(const Rect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
+wxRect to_wx_rect(const Rect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
 
 long edit_style(const EditRow& edit) {
     long style = wxBORDER_SUNKEN;
@@ -64,9 +66,8 @@ void show_vertical_scroll_bar(wxTextCtrl& box) {
 // afterwards), so work that holds up the main thread never delays what the user just did from
 // reaching the screen.
 void after_next_paint(wxWindow* window, std::function<void()> task) {
-    GdkFrameClock* clock = window->GetHandle() != nullptr
-                               ? gtk_widget_get_frame_clock(window->GetHandle())
-                               : nullptr;
+    GdkFrameClock* clock =
+        window->GetHandle() != nullptr ? gtk_widget_get_frame_clock(window->GetHandle()) : nullptr;
     if (clock == nullptr) {
         window->CallAfter(std::move(task));
         return;
@@ -94,8 +95,7 @@ void after_next_paint(wxWindow* window, std::function<void()> task) {
 
 }  // namespace
 
-MainFrame::MainFrame(const WindowDefinition& definition, EventSink& events,
-                     const RgbaImage* badge)
+MainFrame::MainFrame(const WindowDefinition& definition, EventSink& events, const RgbaImage* badge)
     : definition_(definition), events_(events), badge_(badge) {
     const wxRect screen = primary_screen();
     const Point origin = centred_origin(screen.width, screen.height, definition.outer_width,
@@ -146,8 +146,9 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
             }
             button->SetFont(make_font(kDefaultGuiFont));
             const std::string_view name = row.name;
-            button->Bind(wxEVT_BUTTON,
-                         [this, name](wxCommandEvent&) { events_.deliver(name, UiEvent::Clicked); });
+            button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) {
+                events_.deliver(name, UiEvent::Clicked);
+            });
             return button;
         }
         case UnitKind::EditBox: {
@@ -269,7 +270,9 @@ std::string_view MainFrame::unit_name(const wxWindow* window) const {
     return {};
 }
 
-std::string_view MainFrame::focused_unit() const { return unit_name(FindFocus()); }
+std::string_view MainFrame::focused_unit() const {
+    return unit_name(FindFocus());
+}
 
 void MainFrame::focus_unit(std::string_view name) {
     wxWindow* target = unit(name);

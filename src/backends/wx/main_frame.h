@@ -17,7 +17,7 @@ namespace quavik::wx {
 class HtmlViewUnit;
 
 class MainFrame : public wxFrame {
-public:
+  public:
     // `badge` is the decoded picture of the picture label, or nullptr when it could not be
     // decoded (the label then shows its background only).
     MainFrame(const WindowDefinition& definition, EventSink& events, const RgbaImage* badge);
@@ -41,7 +41,7 @@ public:
     void set_text(std::string_view name, std::string_view text);
     void set_address(std::string_view name, std::string_view url);
 
-private:
+  private:
     wxWindow* create_unit(const UnitRow& row);
     // Names the units for screen readers, with their roles and labels.
     void describe_units();
@@ -75,7 +75,7 @@ private:
 
 // The Window the program sees; it outlives the frame, which the toolkit deletes on its own.
 class WxWindow : public Window {
-public:
+  public:
     explicit WxWindow(MainFrame* frame) : frame_(frame) {}
     bool exists() const override { return frame_ && !frame_->closed(); }
     std::string read_text(std::string_view unit) override;
@@ -84,7 +84,7 @@ public:
     void show_and_activate() override;
     void close() override;
 
-private:
+  private:
     wxWeakRef<MainFrame> frame_;
 };
 

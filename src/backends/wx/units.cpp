@@ -18,7 +18,9 @@
 
 namespace quavik::wx {
 
-wxString to_wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+wxString to_wx(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
 
 std::string from_wx(const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -71,9 +73,9 @@ void PaintedLabel::on_paint(wxPaintEvent&) {
     // The background colour is the system's button face, read at the time of painting.
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     if (!background_.IsOk() || background_.GetSize() != size || background_colour_ != face) {
-        const RgbImage canvas = paint_label_background(
-            size.x, size.y, Rgb{face.Red(), face.Green(), face.Blue()},
-            style_.picture ? picture_ : nullptr);
+        const RgbImage canvas =
+            paint_label_background(size.x, size.y, Rgb{face.Red(), face.Green(), face.Blue()},
+                                   style_.picture ? picture_ : nullptr);
         wxImage image(canvas.width, canvas.height);
         std::copy(canvas.pixels.begin(), canvas.pixels.end(), image.GetData());
         background_ = wxBitmap(image);
@@ -192,7 +194,9 @@ void HtmlViewUnit::navigate(const wxString& url) {
     engine_->load(url);
 }
 
-wxWindow* HtmlViewUnit::focus_target() { return has_page() ? engine_->window() : this; }
+wxWindow* HtmlViewUnit::focus_target() {
+    return has_page() ? engine_->window() : this;
+}
 
 HtmlViewUnit::~HtmlViewUnit() {
     if (loader_.joinable()) {

@@ -9,10 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "platform/image.h"
 #include "backends/wx/web_engine.h"
+#include "platform/image.h"
 #include "platform/window_model.h"
-
 
 namespace quavik::wx {
 
@@ -23,7 +22,7 @@ wxFont make_font(const FontSetting& setting);
 // A label painted by the program: opaque button-face background, optional picture, one-line
 // caption left-aligned and vertically centred, optional raised effect.
 class PaintedLabel : public wxWindow {
-public:
+  public:
     PaintedLabel(const LabelRow& style, const RgbaImage* picture);
     bool Create(wxWindow* parent, const wxRect& rect, const wxString& caption);
 
@@ -32,7 +31,7 @@ public:
     void SetLabel(const wxString& label) override;
     wxString GetLabel() const override { return caption_; }
 
-private:
+  private:
     void on_paint(wxPaintEvent& event);
 
     const LabelRow& style_;
@@ -47,7 +46,7 @@ private:
 // search needs) or when the first address is set, so a window that never searches never pays
 // for it. A warmed engine shows a blank page and takes no input until the first address.
 class HtmlViewUnit : public wxWindow {
-public:
+  public:
     HtmlViewUnit() = default;
     ~HtmlViewUnit() override;
     bool Create(wxWindow* parent, const wxRect& rect);
@@ -70,7 +69,7 @@ public:
     // Text size level on the browser's 0..4 scale: the middle size.
     static constexpr int kTextSizeLevel = 2;
 
-private:
+  private:
     bool create_engine();
     void on_paint(wxPaintEvent& event);
 

@@ -8,7 +8,7 @@
 namespace quavik::wx {
 
 class WebEngine {
-public:
+  public:
     virtual ~WebEngine() = default;
     // The engine's window, a child of the view it was created in, filling it.
     virtual wxWindow* window() = 0;

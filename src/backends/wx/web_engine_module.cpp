@@ -14,11 +14,15 @@ namespace quavik::wx {
 
 namespace {
 
-wxString to_wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
-std::string from_wx(const wxString& text) { return text.utf8_string(); }
+wxString to_wx(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+std::string from_wx(const wxString& text) {
+    return text.utf8_string();
+}
 
 class WebKitEngine : public WebEngine {
-public:
+  public:
     explicit WebKitEngine(wxWebView* view) : view_(view) {
         view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebKitEngine::on_navigating, this);
         view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebKitEngine::on_new_window, this);
@@ -52,7 +56,7 @@ public:
     wxString source() const override { return view_->GetPageSource(); }
     int text_size_level() const override { return static_cast<int>(view_->GetZoom()); }
 
-private:
+  private:
     void on_navigating(wxWebViewEvent& event) {
         // Only web pages, and the page of our own that explains a failed load.
         const std::string url = from_wx(event.GetURL());
@@ -80,12 +84,24 @@ private:
         }
         std::string_view kind;
         switch (event.GetInt()) {
-            case wxWEBVIEW_NAV_ERR_CONNECTION: kind = "无法连接到服务器"; break;
-            case wxWEBVIEW_NAV_ERR_NOT_FOUND: kind = "页面不存在"; break;
-            case wxWEBVIEW_NAV_ERR_AUTH: kind = "需要身份验证"; break;
-            case wxWEBVIEW_NAV_ERR_SECURITY: kind = "安全证书错误"; break;
-            case wxWEBVIEW_NAV_ERR_REQUEST: kind = "请求失败"; break;
-            default: kind = "无法打开该地址"; break;
+            case wxWEBVIEW_NAV_ERR_CONNECTION:
+                kind = "无法连接到服务器";
+                break;
+            case wxWEBVIEW_NAV_ERR_NOT_FOUND:
+                kind = "页面不存在";
+                break;
+            case wxWEBVIEW_NAV_ERR_AUTH:
+                kind = "需要身份验证";
+                break;
+            case wxWEBVIEW_NAV_ERR_SECURITY:
+                kind = "安全证书错误";
+                break;
+            case wxWEBVIEW_NAV_ERR_REQUEST:
+                kind = "请求失败";
+                break;
+            default:
+                kind = "无法打开该地址";
+                break;
         }
         const std::string detail = from_wx(event.GetString());
         const std::string reason =

@@ -22,7 +22,7 @@ namespace quavik::wx {
 namespace {
 
 class QuavikApp : public wxApp {
-public:
+  public:
     bool OnInit() override {
         // The frame decides when the program ends: only when the last window is gone while
         // the event loop runs.
@@ -63,7 +63,9 @@ WxGui::WxGui(int& argc, char** argv) {
     ok_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
 }
 
-WxGui::~WxGui() { release(); }
+WxGui::~WxGui() {
+    release();
+}
 
 Window* WxGui::build_window(const WindowDefinition& definition, EventSink& events) {
     if (!ok_) {
@@ -93,7 +95,9 @@ void WxGui::process_pending_messages() {
     }
 }
 
-bool WxGui::any_window_exists() const { return window_ && window_->exists(); }
+bool WxGui::any_window_exists() const {
+    return window_ && window_->exists();
+}
 
 void WxGui::run_message_loop() {
     if (ok_) {
@@ -125,18 +129,30 @@ void show_fatal_error(std::string_view message) {
 int WxMessageBoxes::show_box(std::string_view text, std::string_view caption, unsigned flags) {
     long style = (flags & 0x0F) == mb::kYesNo ? wxYES_NO : wxOK;
     switch (flags & 0xF0) {
-        case mb::kIconError: style |= wxICON_ERROR; break;
-        case mb::kIconQuestion: style |= wxICON_QUESTION; break;
-        case mb::kIconWarning: style |= wxICON_WARNING; break;
-        case mb::kIconInformation: style |= wxICON_INFORMATION; break;
-        default: break;
+        case mb::kIconError:
+            style |= wxICON_ERROR;
+            break;
+        case mb::kIconQuestion:
+            style |= wxICON_QUESTION;
+            break;
+        case mb::kIconWarning:
+            style |= wxICON_WARNING;
+            break;
+        case mb::kIconInformation:
+            style |= wxICON_INFORMATION;
+            break;
+        default:
+            break;
     }
     // Modal to the whole program: while it is up, the window takes no clicks.
     wxMessageDialog dialog(gui_.frame(), message_text(text), to_wx(caption), style);
     switch (dialog.ShowModal()) {
-        case wxID_YES: return mb::kResultYes;
-        case wxID_NO: return mb::kResultNo;
-        default: return mb::kResultOk;
+        case wxID_YES:
+            return mb::kResultYes;
+        case wxID_NO:
+            return mb::kResultNo;
+        default:
+            return mb::kResultOk;
     }
 }
 

@@ -19,7 +19,7 @@ namespace quavik::wx {
 class MainFrame;
 
 class WxGui : public Gui {
-public:
+  public:
     // Sets up the toolkit for the process. `ok()` tells whether a display could be opened.
     WxGui(int& argc, char** argv);
     ~WxGui() override;
@@ -35,11 +35,11 @@ public:
     // The built window (for the GUI tests), or nullptr.
     MainFrame* frame() const { return frame_; }
 
-private:
+  private:
     bool ok_ = false;
     bool released_ = false;
     std::optional<RgbaImage> badge_;  // the picture label's picture, decoded once
-    MainFrame* frame_ = nullptr;       // owned by the toolkit
+    MainFrame* frame_ = nullptr;      // owned by the toolkit
     std::unique_ptr<Window> window_;
 };
 
@@ -48,18 +48,18 @@ private:
 void show_fatal_error(std::string_view message);
 
 class WxMessageBoxes : public MessageBoxes {
-public:
+  public:
     explicit WxMessageBoxes(WxGui& gui) : gui_(gui) {}
 
-protected:
+  protected:
     int show_box(std::string_view text, std::string_view caption, unsigned flags) override;
 
-private:
+  private:
     WxGui& gui_;
 };
 
 class WxShell : public Shell {
-public:
+  public:
     bool open_url_in_browser(std::string_view url) override;
 };
 
@@ -68,17 +68,17 @@ public:
 // a worker crosses to the main thread inside the toolkit, whose own locking a thread checker
 // cannot see. Constructed on the main thread once the toolkit is up.
 class WxThreads : public Threads {
-public:
+  public:
     WxThreads();
     ~WxThreads() override;
     WxThreads(const WxThreads&) = delete;
     WxThreads& operator=(const WxThreads&) = delete;
 
-protected:
+  protected:
     void start_thread(std::function<void()> routine) override;
     void queue_for_main_thread(std::function<void()> task) override;
 
-private:
+  private:
     void on_idle(wxIdleEvent& event);
 
     std::mutex queue_mutex_;
