@@ -164,33 +164,6 @@ std::string search_link(int province, int city, std::string_view type) {
 
 }  // namespace
 
-std::string html_escape(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 PageAnswer number_search_page(const QueryParams& params) {
     std::string error;
     const std::optional<std::string> province_text = single_value(params, kProvinceKey, &error);

@@ -35,7 +35,4 @@ PageAnswer error_page(int status, std::string_view path);
 // 503: the service has as many connections open as it takes.
 PageAnswer busy_page();
 
-// & < > " ' as character references.
-std::string html_escape(std::string_view text);
-
 }  // namespace quavik

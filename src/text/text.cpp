@@ -165,6 +165,33 @@ std::string zero_bytes(std::size_t count) {
     return std::string(count, '\0');
 }
 
+std::string html_escape(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
 std::string bytes_to_text(std::string_view bytes) {
     return std::string(bytes.substr(0, bytes.find('\0')));
 }

@@ -28,6 +28,9 @@ std::string replace_text(std::string_view text, std::string_view from, std::stri
 std::string spaces_text(std::size_t count);
 std::string zero_bytes(std::size_t count);
 
+// `text` with the five characters that HTML gives a meaning (& < > " ') written as entities.
+std::string html_escape(std::string_view text);
+
 // The bytes before the first zero byte.
 std::string bytes_to_text(std::string_view bytes);
 

@@ -119,6 +119,12 @@ TEST(TextPrimitivesTest, BytesSpacesAndZeroBytes) {
     EXPECT_EQ(bytes_to_text("abc"), "abc");
 }
 
+TEST(HtmlEscape, WritesTheFiveMeaningfulCharactersAsEntities) {
+    EXPECT_EQ(html_escape("<a href=\"x\">Tom & Jerry's</a>"),
+              "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
+    EXPECT_EQ(html_escape(program_text("靓号")), program_text("靓号"));
+}
+
 TEST(AsciiHelpers, TrimFoldAndCompareAsciiOnly) {
     EXPECT_EQ(trim_spaces(" \t\r\nab c\n"), "ab c");
     EXPECT_EQ(trim_spaces("\f a \f"), "\f a \f");
