@@ -150,15 +150,27 @@ void HtmlViewUnit::load_engine_in_background(std::function<void()> loaded) {
     }
     // The engine's own library and all it needs; what the module adds is small, and it is
     // loaded on the main thread, with the toolkit's parts it brings.
-    loaded_ = std::make_shared<std::function<void()>>(std::move(loaded));
-    loader_ = std::thread([loaded = loaded_] {
+    loaded_ = std::move(loaded);
+    libraries_loaded_ = std::make_shared<std::atomic<bool>>(false);
+    Bind(wxEVT_IDLE, &HtmlViewUnit::on_idle, this);
+    loader_ = std::thread([done = libraries_loaded_] {
         dlopen(QUAVIK_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);  // stays loaded, as the module does
-        wxTheApp->CallAfter([loaded] {
-            if (*loaded) {
-                (*loaded)();
-            }
-        });
+        done->store(true, std::memory_order_release);
+        wxWakeUpIdle();  // the view joins the worker before it goes, so the toolkit is still up
     });
+}
+
+void HtmlViewUnit::on_idle(wxIdleEvent& event) {
+    event.Skip();
+    if (!libraries_loaded_ || !libraries_loaded_->load(std::memory_order_acquire)) {
+        return;
+    }
+    Unbind(wxEVT_IDLE, &HtmlViewUnit::on_idle, this);
+    libraries_loaded_.reset();
+    if (std::function<void()> loaded = std::move(loaded_)) {
+        loaded_ = nullptr;
+        loaded();
+    }
 }
 
 void HtmlViewUnit::warm() {
@@ -200,7 +212,6 @@ wxWindow* HtmlViewUnit::focus_target() {
 
 HtmlViewUnit::~HtmlViewUnit() {
     if (loader_.joinable()) {
-        *loaded_ = nullptr;
         loader_.join();
     }
     // The engine's window is a child and goes with this one. The module stays loaded until

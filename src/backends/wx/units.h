@@ -4,6 +4,7 @@
 #include <wx/dynlib.h>
 #include <wx/window.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,13 +73,17 @@ class HtmlViewUnit : public wxWindow {
   private:
     bool create_engine();
     void on_paint(wxPaintEvent& event);
+    void on_idle(wxIdleEvent& event);
 
     wxDynamicLibrary module_;
     std::unique_ptr<WebEngine> engine_;
     bool addressed_ = false;  // an address was set: the engine's window takes input
     bool warm_tried_ = false;
     std::thread loader_;
-    std::shared_ptr<std::function<void()>> loaded_;  // emptied when the view goes
+    // The worker's only word to the main thread: set once the libraries are loaded, then the
+    // main thread is woken and, when idle, runs `loaded_` (no toolkit call crosses threads).
+    std::shared_ptr<std::atomic<bool>> libraries_loaded_;
+    std::function<void()> loaded_;
     wxString engine_error_;
 };
 
