@@ -295,7 +295,7 @@ check "the older version's Publisher is its description's, character for charact
   value_is Publisher "$older_company"
 
 mkdir -p "$(dirname "$settings")"
-printf '[hosts]\r\nsearch=127.0.0.1:8080\r\n' >"$settings"
+printf '[quavik]\r\nsearch_host = 127.0.0.1:8080\r\n' >"$settings"
 touch -d '2020-01-02 03:04:05' "$settings"
 cp -p "$settings" "$work/settings.ini"
 settings_kept() {
