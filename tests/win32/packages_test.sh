@@ -224,7 +224,13 @@ emulation_key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEA
 # is on disk. NSIS's uninstaller runs from a copy in %TEMP%, which Windows deletes at the next
 # start (a pending rename): that copy is left out.
 snapshot() {  # snapshot NAME
-  wineserver -w
+  # A program left running (a box nobody answers) would hold this wait for ever: it is bounded,
+  # and what is still running is ended and counted as a failure.
+  if ! timeout 120 wineserver -w; then
+    check "every Wine process ended before the snapshot \"$1\"" false
+    wineserver -k || true
+    wineserver -w || true
+  fi
   {
     (cd "$WINEPREFIX" && find drive_c -path drive_c/windows -prune -o -print)
     (cd "$HOME" && find . -mindepth 1 | sed 's|^\.|home|')
