@@ -13,6 +13,7 @@ runs=${2:-10}
 program="$build/quavik"
 service="$build/quavik-service"
 key_gap=0.15
+source "$(dirname "$0")/../scripts/lib/search_demo.sh"  # program_window
 
 work=$(mktemp -d)
 service_pid="" program_pid="" stamper_pid=""
@@ -83,7 +84,7 @@ for run in $(seq 1 "$runs"); do
     "$program" 2>"$work/trace" &
   program_pid=$!
   wait_for_line "$work/trace" "first paint" 1
-  window=$(xdotool search --sync --onlyvisible --pid "$program_pid" | head -1)
+  window=$(program_window "$program_pid")
   origin_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
   origin_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
 

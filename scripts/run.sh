@@ -64,7 +64,7 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 build/quavik &
 app=$!
 pids=("$service" "$app")
-window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+window=$(program_window "$app")
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
 search_through_window "$window" 10 101 AAAA "$service_log" "$screenshot" "$work" ||
   echo "no page appeared in the window; the screenshot shows what there was" >&2

@@ -1,6 +1,23 @@
 # Sourced by scripts/run.sh and the end-to-end search test: drives the program's window from
 # outside, as a user would, on the display in $DISPLAY.
 
+# program_window PID: prints the program's main window, found by its process and its title
+# ("Quavik..."), once it is mapped; the toolkit and the web engine also map short-lived windows
+# of their own, and a window of an earlier run may not be gone from the server yet. Returns 1
+# when none appeared within 30 seconds.
+program_window() {
+  local id _
+  for _ in $(seq 1 300); do
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      case "$(xdotool getwindowname "$id" 2>/dev/null)" in
+        Quavik*) echo "$id"; return 0 ;;
+      esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # search_through_window WINDOW PROVINCE CITY PATTERN SERVICE_LOG SCREENSHOT [WORK_DIR]
 # Types the three values, clicks 开始选号, waits until the service has been asked for the page
 # and the web view shows something other than blank white, then writes a screenshot of the

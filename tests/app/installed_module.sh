@@ -47,14 +47,12 @@ for _ in $(seq 1 100); do
 done
 [ -n "$port" ] || fail "the installed service did not start: $(cat "$work/service.log")"
 
-# start_program: the installed program against the service; sets APP and WINDOW (found by the
-# process, not the class: the window of the run before may not be gone from the server yet).
+# start_program: the installed program against the service; sets APP and WINDOW.
 start_program() {
   QUAVIK_SEARCH_HOST="127.0.0.1:$port" "$prefix/bin/quavik" 2>>"$work/program.err" &
   APP=$!
   pids+=($APP)
-  WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --pid "$APP" | head -n 1)
-  [ -n "$WINDOW" ] || fail "no window appeared"
+  WINDOW=$(program_window "$APP") || fail "no window appeared"
 }
 # end_program: Esc, and exit code 0.
 end_program() {

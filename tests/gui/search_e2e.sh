@@ -36,10 +36,10 @@ done
 QUAVIK_SEARCH_HOST="127.0.0.1:$port" "$program" &
 app=$!
 pids+=("$app")
-window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+source "$here/../../scripts/lib/search_demo.sh"
+window=$(program_window "$app")
 [ -n "$window" ] || fail "no window appeared"
 
-source "$here/../../scripts/lib/search_demo.sh"
 search_through_window "$window" 10 101 aaaa "$work/service.log" "$work/shot.png" "$work" ||
   fail "the result page did not appear in the window"
 searches=$(grep -c "^GET /num.php" "$work/service.log" || true)

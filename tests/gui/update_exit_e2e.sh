@@ -5,6 +5,7 @@
 # (the transfer is stopped and its result dropped, never run against the released window).
 # Usage: update_exit_e2e.sh path/to/quavik      (DISPLAY: a 1920 × 1080 screen with openbox)
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # program_window
 program=$1
 rounds=${QUAVIK_E2E_ROUNDS:-3}
 work=$(mktemp -d)
@@ -52,7 +53,7 @@ for round in $(seq 1 "$rounds"); do
   QUAVIK_UPDATE_HOST="127.0.0.1:$port" "$program" &
   app=$!
   pids+=($app)
-  window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+  window=$(program_window "$app")
   [ -n "$window" ] || fail "round $round: no window appeared"
   client_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
   client_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')

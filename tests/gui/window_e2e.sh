@@ -3,6 +3,7 @@
 # the badge as painted on the screen, and Esc ending the program with exit code 0.
 # Usage: window_e2e.sh path/to/quavik      (DISPLAY: a 1920 × 1080 screen with openbox)
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # program_window
 program=$1
 work=$(mktemp -d)
 app=""
@@ -29,7 +30,7 @@ client_geometry() {
 
 "$program" &
 app=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+window=$(program_window "$app")
 [ -n "$window" ] || fail "no window appeared"
 
 # The frame's outer rectangle: the client area grown by the extents the window manager reports.

@@ -8,6 +8,7 @@
 #   STARTS          how many times to start the program
 #   EXPECTED        the outer rectangle, "X,Y WIDTHxHEIGHT"
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # program_window
 program=$1
 screen=$2
 window_manager=$3
@@ -59,7 +60,7 @@ for start in $(seq 1 "$starts"); do
   start_virtual_display "$screen" "${wm_option[@]}"
   "$program" &
   app=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --class quavik | head -n 1)
+  window=$(program_window "$app")
   [ -n "$window" ] || { echo "FAIL: start $start: no window appeared" >&2; exit 1; }
   # The toolkit may still be fitting the frame to the extents the window manager reports: wait
   # until the rectangle is the expected one on two reads in a row, or give up after 10 s.

@@ -140,9 +140,8 @@ QUAVIK_SEARCH_HOST="127.0.0.1:$port" QUAVIK_UPDATE_HOST="127.0.0.1:$port" quavik
   2>"$work/program.err" &
 app=$!
 pids+=($app)
-window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -n 1)
-[ -n "$window" ] || fail "no window appeared"
 source scripts/lib/search_demo.sh
+window=$(program_window "$app") || fail "no window appeared"
 search_through_window "$window" 10 101 AAAA "$work/service.log" "$work/shot.png" ||
   fail "the result page did not appear in the window"
 grep -q "^GET /num.php?shengfenid=10&shiquid=101&lh=AAAA 200$" "$work/service.log" ||
