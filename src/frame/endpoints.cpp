@@ -112,21 +112,17 @@ std::string quote_host_value(std::string_view value) {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kCommentStarts = "#;";
 
-// The environment's value if it is set and valid; a refused one is told on standard error,
-// and the next source stands in.
-std::optional<std::string> environment_host(const char* value, std::string_view variable) {
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
+// The environment's value where it is set and valid, else `fallback` (the settings files' or
+// the compiled-in host); a refused value is told on standard error.
+std::string environment_or(const char* value, std::string_view variable,
+                           const std::string& fallback) {
+    std::string warning;
+    std::string host = resolve_endpoint_host(fallback, value, &warning);
+    if (!warning.empty()) {
+        std::fprintf(stderr, "quavik: %.*s: %s\n", static_cast<int>(variable.size()),
+                     variable.data(), warning.c_str());
     }
-    const std::string_view problem = endpoint_host_problem(value);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "quavik: ignoring %.*s=\"%s\": %.*s\n",
-                     static_cast<int>(variable.size()), variable.data(),
-                     quote_host_value(value).c_str(), static_cast<int>(problem.size()),
-                     problem.data());
-        return std::nullopt;
-    }
-    return std::string(value);
+    return host;
 }
 
 // A line without a comment that follows its value after a space.
@@ -267,21 +263,22 @@ std::optional<std::filesystem::path> xdg_settings_file(const char* xdg_config_ho
 Endpoints resolve_endpoints(const char* search_env, const char* update_env,
                             const std::vector<std::filesystem::path>& settings_files,
                             std::vector<SettingsNotice>& notices) {
-    std::optional<std::string> search_host = environment_host(search_env, kSearchHostVariable);
-    std::optional<std::string> update_host = environment_host(update_env, kUpdateHostVariable);
-    // Every file is read, so that what is wrong in any of them is told, not only in the ones
-    // that decided a host.
+    // Every file is read, even where the environment decides, so that what is wrong in any of
+    // them is told; the first file that gives a host wins over the later ones.
+    SettingsValues from_files;
     for (const std::filesystem::path& file : settings_files) {
         SettingsValues values = read_settings_file(file, notices);
-        if (!search_host) {
-            search_host = std::move(values.search_host);
+        if (!from_files.search_host) {
+            from_files.search_host = std::move(values.search_host);
         }
-        if (!update_host) {
-            update_host = std::move(values.update_host);
+        if (!from_files.update_host) {
+            from_files.update_host = std::move(values.update_host);
         }
     }
-    return {search_host.value_or(std::string(kSearchHost)),
-            update_host.value_or(std::string(kUpdateServiceHost))};
+    return {environment_or(search_env, kSearchHostVariable,
+                           from_files.search_host.value_or(std::string(kSearchHost))),
+            environment_or(update_env, kUpdateHostVariable,
+                           from_files.update_host.value_or(std::string(kUpdateServiceHost)))};
 }
 
 Endpoints configured_endpoints(const std::vector<std::filesystem::path>& settings_files,
