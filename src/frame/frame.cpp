@@ -8,6 +8,7 @@
 #include "frame/endpoints.h"
 #include "frame/event_dispatcher.h"
 #include "platform/allocator.h"
+#include "update/update_check.h"
 
 namespace quavik {
 
@@ -82,7 +83,7 @@ void tell_settings_notice(Program& program) {
         return;
     }
     std::fprintf(stderr, "quavik: %s\n", program.settings_notice.c_str());
-    program.facilities.message_box.show_message_box(program.settings_notice, "提示：",
+    program.facilities.message_box.show_message_box(program.settings_notice, kCaptionNotice,
                                                     mb::kOk | mb::kIconWarning);
     program.settings_notice.clear();
 }
