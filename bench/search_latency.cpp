@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
 
     {
         fake::FakePlatform fakes;
-        Program program(Facilities{gui, fakes.http, fakes.message_box, fakes.shell, fakes.threads});
+        Program program(fakes.facilities());
         program.frame.definitions = load_window_definitions();
         program.frame.events = std::make_unique<EventDispatcher>(program);
         program.endpoints.search_host = "127.0.0.1:" + std::to_string(port);

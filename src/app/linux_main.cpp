@@ -1,9 +1,11 @@
 // quavik: the program's entry. Sets up the platform, then hands over to the frame.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "backends/curl/curl_http.h"
+#include "backends/posix/local_service.h"
 #include "backends/wx/wx_gui.h"
 #include "frame/command_line.h"
 #include "frame/endpoints.h"
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     auto* message_box = new wx::WxMessageBoxes(*gui);
     auto* shell = new wx::WxShell();
     auto* threads = new wx::WxThreads();
+    // The bundled service is the program beside this one (in the build tree and installed).
+    auto* local_service = new PosixLocalService(
+        std::filesystem::read_symlink(kOwnExecutable).parent_path() / "quavik-service");
     if (gui->ok()) {
         // Fatal errors reach the user in a box of the toolkit (and standard error).
         set_fatal_reporter(wx::show_fatal_error);
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quavik: cannot open the display (is DISPLAY set?)\n");
     }
 
-    Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
+    Program program(Facilities{*gui, *http, *message_box, *shell, *threads, *local_service});
     program.executable_path = kOwnExecutable;
     if (auto user = xdg_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))) {
         program.settings_files.push_back(std::move(*user));

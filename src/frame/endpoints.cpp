@@ -7,6 +7,7 @@
 
 #include "text/code_page.h"
 #include "text/text.h"
+#include "ui/bundled_service.h"
 
 namespace quavik {
 
@@ -109,6 +110,57 @@ std::string quote_host_value(std::string_view value) {
     return quoted;
 }
 
+// What keeps a valid host from being an update host: the bundled service publishes no
+// releases.
+std::string_view update_host_problem(std::string_view value) {
+    if (value == kLocalSearchHost) {
+        return "the bundled service publishes no releases; name an update server's host";
+    }
+    return endpoint_host_problem(value);
+}
+
+// What is wrong with a stock_file value, or nothing.
+std::string_view stock_file_problem(std::string_view value) {
+    if (value.empty()) {
+        return "the file name is empty";
+    }
+    if (value.size() > kMaxStockFileBytes) {
+        return "the file name is longer than 1024 bytes";
+    }
+    for (char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return "the file name holds a control character";
+        }
+    }
+    return {};
+}
+
+std::filesystem::path utf8_path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The environment's value when it is set, non-empty and without a problem, else `fallback`;
+// a refused value is told in `*warning` (when given), which is cleared otherwise.
+std::string resolve_host(std::string_view fallback, const char* env_value,
+                         std::string_view (*problem_of)(std::string_view), std::string* warning) {
+    if (warning != nullptr) {
+        warning->clear();
+    }
+    if (env_value == nullptr || *env_value == '\0') {
+        return std::string(fallback);
+    }
+    const std::string_view value(env_value);
+    const std::string_view problem = problem_of(value);
+    if (problem.empty()) {
+        return std::string(value);
+    }
+    if (warning != nullptr) {
+        *warning = "ignoring \"" + quote_host_value(value) + "\": " + std::string(problem) +
+                   "; using " + (fallback.empty() ? std::string("none") : std::string(fallback));
+    }
+    return std::string(fallback);
+}
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kCommentStarts = "#;";
 
@@ -117,7 +169,9 @@ constexpr std::string_view kCommentStarts = "#;";
 std::string environment_or(const char* value, std::string_view variable,
                            const std::string& fallback) {
     std::string warning;
-    std::string host = resolve_endpoint_host(fallback, value, &warning);
+    std::string host = resolve_host(
+        fallback, value,
+        variable == kUpdateHostVariable ? update_host_problem : endpoint_host_problem, &warning);
     if (!warning.empty()) {
         std::fprintf(stderr, "quavik: %.*s: %s\n", static_cast<int>(variable.size()),
                      variable.data(), warning.c_str());
@@ -136,33 +190,11 @@ std::string_view without_comment(std::string_view line) {
     return line;
 }
 
-std::string file_label(const std::filesystem::path& path) {
-    // As the system writes it; bytes the program's encoding cannot hold become '?' when shown.
-    const std::u8string name = path.u8string();
-    const std::string utf8(name.begin(), name.end());
-    return convert_code_page(utf8, kCodePageUtf8, kProgramCodePage).value_or(utf8);
-}
-
 }  // namespace
 
 std::string resolve_endpoint_host(std::string_view compiled_in, const char* env_value,
                                   std::string* warning) {
-    if (warning != nullptr) {
-        warning->clear();
-    }
-    if (env_value == nullptr || *env_value == '\0') {
-        return std::string(compiled_in);
-    }
-    const std::string_view value(env_value);
-    const std::string_view problem = endpoint_host_problem(value);
-    if (problem.empty()) {
-        return std::string(value);
-    }
-    if (warning != nullptr) {
-        *warning = "ignoring \"" + quote_host_value(value) + "\": " + std::string(problem) +
-                   "; using " + std::string(compiled_in);
-    }
-    return std::string(compiled_in);
+    return resolve_host(compiled_in, env_value, endpoint_host_problem, warning);
 }
 
 SettingsValues parse_settings(std::string_view text, std::string_view file,
@@ -202,23 +234,35 @@ SettingsValues parse_settings(std::string_view text, std::string_view file,
         }
         const std::string_view key = trim_spaces(line.substr(0, equals));
         const std::string_view value = trim_spaces(line.substr(equals + 1));
-        std::optional<std::string>* slot = key == kSearchHostKey   ? &values.search_host
-                                           : key == kUpdateHostKey ? &values.update_host
-                                                                   : nullptr;
-        if (slot == nullptr) {
+        const bool is_host = key == kSearchHostKey || key == kUpdateHostKey;
+        if (!is_host && key != kStockFileKey) {
             notice(number, "unknown key \"" + quote_host_value(key) + "\"");
             continue;
         }
-        if (slot->has_value()) {
+        const bool given = key == kSearchHostKey   ? values.search_host.has_value()
+                           : key == kUpdateHostKey ? values.update_host.has_value()
+                                                   : values.stock_file.has_value();
+        if (given) {
             notice(number, std::string(key) + " is set again; the first value stands");
             continue;
         }
-        const std::string_view problem = endpoint_host_problem(value);
+        const std::string_view problem = key == kSearchHostKey   ? endpoint_host_problem(value)
+                                         : key == kUpdateHostKey ? update_host_problem(value)
+                                                                 : stock_file_problem(value);
         if (!problem.empty()) {
-            notice(number, "\"" + quote_host_value(value) + "\": " + std::string(problem));
+            const std::string shown =
+                is_host ? quote_host_value(value)
+                        : quote_for_display(path_text(utf8_path(value)), kQuotedHostBytes);
+            notice(number, "\"" + shown + "\": " + std::string(problem));
             continue;
         }
-        *slot = std::string(value);
+        if (key == kSearchHostKey) {
+            values.search_host = std::string(value);
+        } else if (key == kUpdateHostKey) {
+            values.update_host = std::string(value);
+        } else {
+            values.stock_file = utf8_path(value);
+        }
     }
     return values;
 }
@@ -229,7 +273,7 @@ SettingsValues read_settings_file(const std::filesystem::path& path,
     if (!std::filesystem::exists(path, error)) {
         return {};
     }
-    const std::string label = file_label(path);
+    const std::string label = path_text(path);
     const auto size = std::filesystem::file_size(path, error);
     if (error) {
         notices.push_back({label, 0, "the file cannot be read"});
@@ -245,7 +289,11 @@ SettingsValues read_settings_file(const std::filesystem::path& path,
         notices.push_back({label, 0, "the file cannot be read"});
         return {};
     }
-    return parse_settings(text, label, notices);
+    SettingsValues values = parse_settings(text, label, notices);
+    if (values.stock_file && values.stock_file->is_relative()) {
+        values.stock_file = path.parent_path() / *values.stock_file;
+    }
+    return values;
 }
 
 std::optional<std::filesystem::path> xdg_settings_file(const char* xdg_config_home,
@@ -274,11 +322,15 @@ Endpoints resolve_endpoints(const char* search_env, const char* update_env,
         if (!from_files.update_host) {
             from_files.update_host = std::move(values.update_host);
         }
+        if (!from_files.stock_file) {
+            from_files.stock_file = std::move(values.stock_file);
+        }
     }
     return {environment_or(search_env, kSearchHostVariable,
                            from_files.search_host.value_or(std::string(kSearchHost))),
             environment_or(update_env, kUpdateHostVariable,
-                           from_files.update_host.value_or(std::string(kUpdateServiceHost)))};
+                           from_files.update_host.value_or(std::string(kUpdateServiceHost))),
+            from_files.stock_file.value_or(std::filesystem::path())};
 }
 
 Endpoints configured_endpoints(const std::vector<std::filesystem::path>& settings_files,

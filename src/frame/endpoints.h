@@ -9,12 +9,23 @@
 //      %APPDATA%\Quavik\quavik.ini and quavik.ini beside the program);
 //   3. the compiled-in host, which a distributor sets at configure time.
 //
+// The search host "local" is the bundled service, which the program runs itself
+// (ui/bundled_service.h); it is the compiled-in search host unless a distributor names another,
+// and a user can name it to return to it over a system-wide host. The bundled service publishes
+// no releases, so it is never an update host: with no update host set (none is compiled in by
+// default), the update check says how to set one.
+//
 // A settings file is a small INI file in UTF-8 (a byte-order mark is allowed):
 //
 //     # comments start with '#' or ';'
 //     [quavik]
 //     search_host = num.example.org
 //     update_host = 127.0.0.1:8080
+//     stock_file = 号码库存.csv
+//
+// stock_file names the stock list the bundled service serves (a path relative to the settings
+// file's folder, or absolute); without it the service serves its own sample. The first file
+// that names one wins, as for the hosts.
 //
 // A line that is not taken (an unknown key, a value the host checks refuse, a repeated key, a
 // line that is no "key = value") is skipped with a notice; the next source stands in.
@@ -29,9 +40,9 @@
 
 namespace quavik {
 
-// The compiled-in hosts (CMake's QUAVIK_SEARCH_HOST and QUAVIK_UPDATE_HOST). By default under
-// ".example", which is reserved (RFC 2606), so a build that was never configured fails visibly
-// instead of reaching a stranger's server.
+// The compiled-in hosts (CMake's QUAVIK_SEARCH_HOST and QUAVIK_UPDATE_HOST). By default the
+// search goes to the bundled service ("local") and no update host is set (""), so a build that
+// was never configured searches all the same and never reaches a stranger's server.
 inline constexpr std::string_view kSearchHost = QUAVIK_DEFAULT_SEARCH_HOST;
 inline constexpr std::string_view kUpdateServiceHost = QUAVIK_DEFAULT_UPDATE_HOST;
 
@@ -50,6 +61,10 @@ std::string resolve_endpoint_host(std::string_view compiled_in, const char* env_
 // The keys of a settings file.
 inline constexpr std::string_view kSearchHostKey = "search_host";
 inline constexpr std::string_view kUpdateHostKey = "update_host";
+inline constexpr std::string_view kStockFileKey = "stock_file";
+
+// The longest stock_file value taken, in bytes.
+inline constexpr std::size_t kMaxStockFileBytes = 1024;
 
 // A settings file larger than this is not read.
 inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
@@ -65,6 +80,8 @@ struct SettingsNotice {
 struct SettingsValues {
     std::optional<std::string> search_host;
     std::optional<std::string> update_host;
+    std::optional<std::filesystem::path> stock_file;  // as written: read_settings_file makes a
+                                                      // relative one the file's neighbour
 };
 
 // The values of a settings file's text; `file` names it in the notices.
@@ -83,8 +100,9 @@ std::optional<std::filesystem::path> xdg_settings_file(const char* xdg_config_ho
                                                        const char* home);
 
 // The hosts in use, from the environment (as given), the settings files (user's first) and the
-// compiled-in hosts. A refused environment value is reported on standard error; what the files
-// could not give is added to `notices`.
+// compiled-in hosts, and the bundled service's stock file from the settings files. A refused
+// environment value is reported on standard error; what the files could not give is added to
+// `notices`.
 Endpoints resolve_endpoints(const char* search_env, const char* update_env,
                             const std::vector<std::filesystem::path>& settings_files,
                             std::vector<SettingsNotice>& notices);

@@ -1,6 +1,7 @@
 #include "frame/event_dispatcher.h"
 
 #include "frame/frame.h"
+#include "ui/bundled_service.h"
 #include "ui/event_bindings.h"
 
 namespace quavik {
@@ -14,6 +15,12 @@ void EventDispatcher::deliver(std::string_view object, UiEvent event) {
             binding.handler(program_);
             return;
         }
+    }
+}
+
+void EventDispatcher::search_intended() {
+    if (!held_back_ && uses_bundled_service(program_)) {
+        start_bundled_service(program_);
     }
 }
 

@@ -18,6 +18,7 @@ class EventDispatcher : public EventSink {
 
     void deliver(std::string_view object, UiEvent event) override;
     void window_destroyed() override;
+    void search_intended() override;
 
   private:
     Program& program_;

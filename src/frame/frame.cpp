@@ -8,6 +8,7 @@
 #include "frame/endpoints.h"
 #include "frame/event_dispatcher.h"
 #include "platform/allocator.h"
+#include "ui/bundled_service.h"
 #include "update/update_check.h"
 
 namespace quavik {
@@ -109,6 +110,8 @@ int end_program(Program& program, int exit_code) {
         routine();
     }
     program.frame.exit_routines.clear();
+    // The bundled service ends with the program (the system would end it too, a moment later).
+    stop_bundled_service(program);
     // Before the window goes: results of workers still on their way are dropped from here on
     // (releasing the window may pump messages), and their transfers are stopped.
     program.facilities.threads.close();
@@ -133,7 +136,8 @@ void startup_routine_1(Program& program) {
 
 void startup_routine_2(Program&) {
     // Nothing else needs doing before the window exists: the version record is filled when
-    // the window has been built, and the browser engine starts with the first search.
+    // the window has been built, and the browser engine and the bundled service start with the
+    // user's first sign of a search.
 }
 
 }  // namespace quavik

@@ -23,6 +23,9 @@ class EventSink {
     virtual void deliver(std::string_view object, UiEvent event) = 0;
     // The window is gone (closed by the user, by Esc or by the program).
     virtual void window_destroyed() = 0;
+    // The user has shown the first sign of a search (focused or typed in one of the boxes whose
+    // rows warm the HTML view): what a search needs can start getting ready. Once a window.
+    virtual void search_intended() = 0;
 };
 
 // A built window. Units are reached by their names in the window definition.

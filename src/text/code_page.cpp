@@ -14,4 +14,10 @@ std::optional<std::string> convert_code_page(std::string_view bytes, CodePage fr
     return from_utf16(*wide, to);
 }
 
+std::string path_text(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    const std::string utf8(name.begin(), name.end());
+    return convert_code_page(utf8, kCodePageUtf8, kProgramCodePage).value_or(utf8);
+}
+
 }  // namespace quavik

@@ -3,6 +3,7 @@
 // page's declared charset, UTF-16 inside version resources and system calls), always through
 // UTF-16. to_utf16 and from_utf16 are the system's conversions; the system backend implements
 // them (kernel32 on Windows, iconv on POSIX). convert_code_page joins the two.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,9 @@ std::optional<std::string> from_utf16(std::u16string_view text, CodePage to);
 // Converts `bytes` from one code page into another through UTF-16. Nothing when the bytes are
 // not valid in `from` or cannot be written in `to`.
 std::optional<std::string> convert_code_page(std::string_view bytes, CodePage from, CodePage to);
+
+// A file's path as the program's texts show it: as the system writes it, in the program's code
+// page (a name it cannot write is shown in UTF-8 bytes, which display as '?' where shown).
+std::string path_text(const std::filesystem::path& path);
 
 }  // namespace quavik

@@ -5,6 +5,8 @@
 
 #include "platform/message_box.h"
 #include "search/search_request.h"
+#include "text/code_page.h"
+#include "ui/bundled_service.h"
 #include "update/update_check.h"
 
 namespace quavik {
@@ -26,6 +28,18 @@ void offer_download(Program& program, const std::string& url) {
     if (!program.facilities.shell.open_url_in_browser(url)) {
         boxes.show_message_box(std::string(kTextBrowserFailed) + url, kCaptionNotice,
                                mb::kOk | mb::kIconWarning);
+    }
+}
+
+void show_search_page(Program& program, std::string_view host, const SearchRequest& request) {
+    if (program.window == nullptr || !program.window->exists()) {
+        return;
+    }
+    if (!program.window->set_address(
+            unit::kResultView,
+            build_search_url(host, request.province, request.city, request.pattern))) {
+        program.facilities.message_box.show_message_box(kTextNoBrowser, kCaptionNotice,
+                                                        mb::kOk | mb::kIconError);
     }
 }
 
@@ -56,12 +70,13 @@ void handle_start_clicked(Program& program) {
         return;
     }
     const auto& request = std::get<SearchRequest>(check);
-    if (!window.set_address(unit::kResultView,
-                            build_search_url(program.endpoints.search_host, request.province,
-                                             request.city, request.pattern))) {
-        program.facilities.message_box.show_message_box(kTextNoBrowser, kCaptionNotice,
-                                                        mb::kOk | mb::kIconError);
+    if (uses_bundled_service(program)) {
+        with_bundled_service(program, [&program, request](std::string_view host) {
+            show_search_page(program, host, request);
+        });
+        return;
     }
+    show_search_page(program, program.endpoints.search_host, request);
 }
 
 void finish_update_check(Program& program, const FetchedUpdatePage& page,
@@ -116,6 +131,15 @@ void finish_update_check(Program& program, const FetchedUpdatePage& page,
 // program closes first: then the transfer stops and the result is dropped.
 void handle_check_update_clicked(Program& program) {
     if (program.update_check_running || program.window == nullptr) {
+        return;
+    }
+    if (!names_update_server(program.endpoints.update_host)) {
+        // Nothing to ask: a check would only fail to find a server that was never named.
+        const std::string file = program.settings_files.empty()
+                                     ? std::string("quavik.conf")
+                                     : path_text(program.settings_files.front());
+        program.facilities.message_box.show_message_box(no_update_server_text(file), kCaptionNotice,
+                                                        mb::kOk | mb::kIconWarning);
         return;
     }
     program.update_check_running = true;

@@ -2,6 +2,7 @@
 // What the program's routines have at hand: the platform facilities, the frame's state, the
 // start window and the program's settings.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,21 @@ struct FrameState {
     bool event_loop_running = false;
 };
 
-// The hosts of the two web endpoints in use (frame/endpoints.h resolves them at start-up).
+// The hosts of the two web endpoints in use (frame/endpoints.h resolves them at start-up). The
+// search host "local" is the bundled service (ui/bundled_service.h); an empty update host
+// names no update server.
 struct Endpoints {
     std::string search_host;
     std::string update_host;
+    std::filesystem::path stock_file = {};  // the bundled service's stock; empty: its sample
+};
+
+// The bundled number-search service while the program has it running (ui/bundled_service.h).
+struct BundledServiceState {
+    std::shared_ptr<ServiceProcess> process;  // started, not yet ended
+    std::string host;                         // where it listens, once it has said so
+    // The search asked for while it starts (the latest one), run once it listens.
+    std::function<void(std::string_view host)> waiting;
 };
 
 struct Program {
@@ -38,6 +50,7 @@ struct Program {
     // Where the endpoint hosts may be set, the user's file first (the app names them).
     std::vector<std::filesystem::path> settings_files;
     Endpoints endpoints;
+    BundledServiceState bundled_service;
     std::string settings_notice;  // what the settings files could not give, told once
     bool update_check_running = false;
 };

@@ -76,4 +76,32 @@ UpdateOutcome judge_update(const FetchedUpdatePage& page, std::string_view local
     return outcome;
 }
 
+bool names_update_server(std::string_view host) {
+    if (host.empty()) {
+        return false;
+    }
+    // The name without its port (a bracketed IPv6 address has no such suffix).
+    std::string_view name = host;
+    if (!name.starts_with('[')) {
+        name = name.substr(0, name.find(':'));
+    }
+    while (name.ends_with('.')) {
+        name.remove_suffix(1);
+    }
+    constexpr std::string_view kPlaceholder = "example";
+    const std::string lower = lower_ascii(name);
+    return lower != kPlaceholder && !lower.ends_with("." + std::string(kPlaceholder));
+}
+
+std::string no_update_server_text(std::string_view settings_file) {
+    std::string text = "没有设置更新服务器，无法检查更新。";
+    text += kTextParagraph;
+    text += "请在设置文件 ";
+    text += settings_file;
+    text += " 中写入：\r\n[quavik]\r\nupdate_host = 更新服务器的主机名（或 主机名:端口）";
+    text += kTextParagraph;
+    text += "也可以用环境变量 QUAVIK_UPDATE_HOST 指定。";
+    return text;
+}
+
 }  // namespace quavik

@@ -43,6 +43,14 @@ std::string update_offer_text(std::string_view edition, std::string_view explain
 // anything with control characters are refused.
 bool is_safe_download_url(std::string_view url);
 
+// Whether `host` names an update server: it is not empty and not under ".example", the
+// reserved name (RFC 2606) a build carries only as a placeholder.
+bool names_update_server(std::string_view host);
+
+// What "检测更新" says when no update server is set: the key to write, in the settings file
+// `settings_file` (as the program's texts show a path), and the environment variable.
+std::string no_update_server_text(std::string_view settings_file);
+
 // What the worker brings back: the fields, or why there are none.
 struct FetchedUpdatePage {
     std::optional<UpdateFields> fields;

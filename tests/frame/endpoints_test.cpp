@@ -8,15 +8,22 @@
 
 #include "search/search_request.h"
 #include "support/temp_dir.h"
+#include "ui/bundled_service.h"
 #include "update/update_page.h"
 
 namespace quavik {
 namespace {
 
-TEST(Endpoints, CompiledInHostsGiveThePlainRequests) {
-    EXPECT_EQ(build_search_url(kSearchHost, "10", "101", "AAAA"),
-              "http://num.quavik.example/num.php?shengfenid=10&shiquid=101&lh=AAAA");
-    EXPECT_EQ(build_update_url(kUpdateServiceHost), "http://update.quavik.example/tazep");
+// A build nobody configured searches on the bundled service and names no update server.
+TEST(Endpoints, CompiledInDefaultsAreTheBundledServiceAndNoUpdateServer) {
+    EXPECT_EQ(kSearchHost, kLocalSearchHost);
+    EXPECT_EQ(kUpdateServiceHost, "");
+    std::vector<SettingsNotice> notices;
+    const Endpoints endpoints = resolve_endpoints(nullptr, nullptr, {}, notices);
+    EXPECT_EQ(endpoints.search_host, "local");
+    EXPECT_EQ(endpoints.update_host, "");
+    EXPECT_EQ(endpoints.stock_file, std::filesystem::path());
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST(ResolveEndpointHost, AcceptsHostAndPortOnly) {
@@ -124,6 +131,83 @@ TEST(ParseSettings, TakesTheTwoHostKeysAndSkipsEveryOtherLineWithANotice) {
         }
         EXPECT_EQ(lines, c.noticed_lines);
     }
+}
+
+// "local" names the bundled service as the search host (over a system-wide host), never as the
+// update host; stock_file names its stock, a relative name beside the settings file.
+TEST(ParseSettings, TakesLocalAndTheStockFile) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* search_host;  // null: not given
+        const char* update_host;
+        const char* stock_file;
+        std::vector<std::size_t> noticed_lines;
+    };
+    const Case cases[] = {
+        {"local search", "search_host = local", "local", nullptr, nullptr, {}},
+        {"local is no update host",
+         "update_host = local\nupdate_host = u",
+         nullptr,
+         "u",
+         nullptr,
+         {1}},
+        {"a stock file", "stock_file = /srv/stock.csv", nullptr, nullptr, "/srv/stock.csv", {}},
+        {"a Chinese name with spaces",
+         "stock_file = 号码 库存.csv  # ours",
+         nullptr,
+         nullptr,
+         "号码 库存.csv",
+         {}},
+        {"the first stock file stands",
+         "stock_file = a.csv\nstock_file = b.csv",
+         nullptr,
+         nullptr,
+         "a.csv",
+         {2}},
+        {"an empty one", "stock_file =", nullptr, nullptr, nullptr, {1}},
+        {"a control character", "stock_file = a\x01.csv", nullptr, nullptr, nullptr, {1}},
+        {"too long",
+         "stock_file = " + std::string(kMaxStockFileBytes + 1, 'a'),
+         nullptr,
+         nullptr,
+         nullptr,
+         {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SettingsNotice> notices;
+        const SettingsValues values = parse_settings(c.text, "quavik.conf", notices);
+        EXPECT_EQ(values.search_host.value_or("(none)"), c.search_host ? c.search_host : "(none)");
+        EXPECT_EQ(values.update_host.value_or("(none)"), c.update_host ? c.update_host : "(none)");
+        EXPECT_EQ(values.stock_file.value_or("(none)"),
+                  std::filesystem::path(std::u8string(
+                      reinterpret_cast<const char8_t*>(c.stock_file ? c.stock_file : "(none)"))));
+        std::vector<std::size_t> lines;
+        for (const SettingsNotice& notice : notices) {
+            EXPECT_LT(notice.reason.size(), 200u);
+            lines.push_back(notice.line);
+        }
+        EXPECT_EQ(lines, c.noticed_lines);
+    }
+}
+
+TEST(ResolveEndpoints, TheStockFileComesFromTheFirstFileAndSitsBesideIt) {
+    const testing::TempDir dir;
+    const std::filesystem::path user = dir.write_text("user.conf", "stock_file = mine.csv\n");
+    const std::filesystem::path system =
+        dir.write_text("system.conf", "stock_file = /srv/shop.csv\nsearch_host = shop:80\n");
+    std::vector<SettingsNotice> notices;
+    Endpoints endpoints = resolve_endpoints(nullptr, nullptr, {user, system}, notices);
+    EXPECT_EQ(endpoints.stock_file, dir.path() / "mine.csv");
+    EXPECT_EQ(endpoints.search_host, "shop:80");
+    endpoints = resolve_endpoints(nullptr, nullptr, {system}, notices);
+    EXPECT_EQ(endpoints.stock_file, std::filesystem::path("/srv/shop.csv"));
+    // The environment cannot make the bundled service an update host either.
+    endpoints = resolve_endpoints("local", "local", {system}, notices);
+    EXPECT_EQ(endpoints.search_host, "local");
+    EXPECT_EQ(endpoints.update_host, std::string(kUpdateServiceHost));
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST(ResolveEndpoints, FirstValidSourceWinsForEachHost) {

@@ -40,7 +40,7 @@ class StartWindow {
     // With a real HTTP client and thread starter instead of the fakes.
     StartWindow(HttpClient* http, Threads* threads)
         : program_(Facilities{*g_gui, http ? *http : fakes_.http, fakes_.message_box, fakes_.shell,
-                              threads ? *threads : fakes_.threads}) {
+                              threads ? *threads : fakes_.threads, fakes_.local_service}) {
         program_.frame.definitions = load_window_definitions();
         program_.frame.events = std::make_unique<EventDispatcher>(program_);
         program_.executable_path = "/proc/self/exe";

@@ -8,6 +8,7 @@
 #include "backends/fake/fake_platform.h"
 #include "frame/event_dispatcher.h"
 #include "frame/frame.h"
+#include "ui/bundled_service.h"
 
 namespace quavik {
 namespace {
@@ -119,6 +120,122 @@ TEST_F(HandlersTest, UnboundButtonsDoNothing) {
 
 TEST_F(HandlersTest, VersionLabelSaysPlainlyWhenTheRecordCannotBeRead) {
     EXPECT_EQ(window().read_text("标签"), "当前版本：未知（无法读取程序的版本信息）");
+}
+
+// The bundled service: started on the first sign of a search (once), asked for the page once
+// it listens, started again when it has ended on its own; a service that does not start is
+// reported with its reason, and the search is not lost for the next click.
+class BundledSearch : public HandlersTest {
+  protected:
+    void SetUp() override {
+        HandlersTest::SetUp();
+        program.endpoints.search_host = "local";
+        program.endpoints.stock_file = "/srv/stock.csv";
+        platform.local_service.host = "127.0.0.1:41234";
+    }
+    static constexpr const char* kPage =
+        "http://127.0.0.1:41234/num.php?shengfenid=10&shiquid=101&lh=AAAA";
+};
+
+TEST_F(BundledSearch, StartsOnTheFirstSignOfASearchAndOnlyOnce) {
+    EXPECT_TRUE(platform.local_service.starts.empty());  // not while the window starts
+    window().show_search_intent();
+    window().show_search_intent();
+    ASSERT_EQ(platform.local_service.starts.size(), 1u);
+    EXPECT_EQ(platform.local_service.starts[0].stock_file, std::filesystem::path("/srv/stock.csv"));
+    platform.threads.run_all();
+
+    type("10", "101", "AAAA");
+    window().click("按钮1");
+    EXPECT_EQ(window().addresses, std::vector<std::string>{kPage});
+    EXPECT_EQ(platform.local_service.starts.size(), 1u);
+}
+
+TEST_F(BundledSearch, TheFirstSearchWaitsUntilItListensAndTheLatestOneIsShown) {
+    type("10", "101", "AAAA");
+    window().click("按钮1");
+    type("10", "101", "ABCD");
+    window().click("按钮1");
+    EXPECT_TRUE(window().addresses.empty());  // not yet listening
+    EXPECT_EQ(platform.local_service.starts.size(), 1u);
+    platform.threads.run_all();
+    EXPECT_EQ(window().addresses,
+              std::vector<std::string>{
+                  "http://127.0.0.1:41234/num.php?shengfenid=10&shiquid=101&lh=ABCD"});
+    EXPECT_TRUE(platform.message_box.shown.empty());
+}
+
+TEST_F(BundledSearch, AServiceThatEndedOnItsOwnIsStartedAgain) {
+    window().show_search_intent();
+    platform.threads.run_all();
+    platform.local_service.processes.back()->alive = false;
+    platform.local_service.host = "127.0.0.1:50000";
+    type("10", "101", "AAAA");
+    window().click("按钮1");
+    platform.threads.run_all();
+    EXPECT_EQ(platform.local_service.starts.size(), 2u);
+    EXPECT_EQ(window().addresses,
+              std::vector<std::string>{
+                  "http://127.0.0.1:50000/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
+}
+
+TEST_F(BundledSearch, AServiceThatDoesNotStartIsReportedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string start_failure;
+        std::string listen_failure;
+    };
+    const Case cases[] = {
+        {"cannot be run", "cannot run /usr/bin/quavik-service: No such file or directory", ""},
+        {"ends without listening", "", "it ended with exit code 2: no good row in stock.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.message_box.shown.clear();
+        platform.local_service.start_failure = c.start_failure;
+        platform.local_service.listen_failure = c.listen_failure;
+        // A failure after a mere sign of a search tells nobody: no search waits for it.
+        window().show_search_intent();
+        platform.threads.run_all();
+        EXPECT_TRUE(platform.message_box.shown.empty());
+
+        type("10", "101", "AAAA");
+        window().click("按钮1");
+        platform.threads.run_all();
+        EXPECT_TRUE(window().addresses.empty());
+        ASSERT_EQ(platform.message_box.shown.size(), 1u);
+        EXPECT_EQ(platform.message_box.shown[0].text,
+                  std::string(kTextServiceFailed) + c.start_failure + c.listen_failure);
+        EXPECT_EQ(platform.message_box.shown[0].flags, mb::kOk | mb::kIconError);
+    }
+    // Once it can start, the next click searches.
+    platform.local_service.start_failure.clear();
+    platform.local_service.listen_failure.clear();
+    window().click("按钮1");
+    platform.threads.run_all();
+    EXPECT_EQ(window().addresses, std::vector<std::string>{kPage});
+}
+
+TEST_F(BundledSearch, EndsWithTheProgramAndAnAnswerAfterTheEndIsDropped) {
+    type("10", "101", "AAAA");
+    window().click("按钮1");
+    platform.threads.run_workers();  // it listens, but the answer has not reached the window
+    const auto process = platform.local_service.processes.back();
+    end_program(program, 0);
+    EXPECT_FALSE(process->alive);
+    platform.threads.run_all();
+    EXPECT_TRUE(window().addresses.empty());
+}
+
+TEST_F(BundledSearch, ANamedHostIsUsedAsItStands) {
+    program.endpoints.search_host = "num.example.org";
+    window().show_search_intent();
+    type("10", "101", "AAAA");
+    window().click("按钮1");
+    EXPECT_TRUE(platform.local_service.starts.empty());
+    EXPECT_EQ(window().addresses,
+              std::vector<std::string>{
+                  "http://num.example.org/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
 }
 
 TEST(VersionLabelText, ShowsTheFileVersion) {

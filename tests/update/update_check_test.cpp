@@ -384,6 +384,46 @@ TEST_F(UpdateCheckFlow, AResultWaitsForTheBoxThatIsUp) {
 // ---------------------------------------------------------------------------------------------
 // The texts themselves.
 
+// Where no update server is named (none at all, or the reserved placeholder a build carries),
+// the check asks nobody and says how to name one; a named server that refuses is a failure of
+// the check, never "no update".
+TEST_F(UpdateCheckFlow, WithoutAnUpdateServerSaysHowToSetOne) {
+    program.settings_files = {"/home/u/.config/quavik/quavik.conf", "/etc/quavik/quavik.conf"};
+    struct Case {
+        const char* name;
+        const char* host;
+        bool asks;          // the page is fetched
+        std::string start;  // the box's text starts so
+    };
+    const Case cases[] = {
+        {"none", "", false, "没有设置更新服务器"},
+        {"the placeholder", "update.quavik.example", false, "没有设置更新服务器"},
+        {"the placeholder with a port", "update.quavik.example:8080", false, "没有设置更新服务器"},
+        {"the placeholder in capitals, with a root dot", "UPDATE.EXAMPLE.", false,
+         "没有设置更新服务器"},
+        {"a real one that refuses", "127.0.0.1:1", true, "检查更新失败："},
+        {"a name that only ends like the placeholder", "myexample.org", true, "检查更新失败："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.message_box.shown.clear();
+        platform.http.requests.clear();
+        program.endpoints.update_host = c.host;
+        click_and_finish();
+        EXPECT_EQ(platform.http.requests.size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(label(), kLabelBefore);
+        const std::string& text = only_box().text;
+        EXPECT_TRUE(text.starts_with(c.start)) << text;
+        if (!c.asks) {
+            EXPECT_NE(text.find("/home/u/.config/quavik/quavik.conf"), std::string::npos) << text;
+            EXPECT_NE(text.find("update_host = "), std::string::npos) << text;
+            EXPECT_NE(text.find("QUAVIK_UPDATE_HOST"), std::string::npos) << text;
+            EXPECT_EQ(only_box().flags, mb::kOk | mb::kIconWarning);
+        }
+        EXPECT_FALSE(program.update_check_running);
+    }
+}
+
 TEST(UpdateTexts, JoinAsTheMessagesRead) {
     EXPECT_EQ(update_version_line("1.0.0.0", "2.0"), "本地版本：1.0.0.0   服务器最新版本：2.0");
     EXPECT_EQ(update_offer_text("2.0", "D"), "发现新版本：2.0\r\n\r\nD\r\n\r\n是否下载更新？");

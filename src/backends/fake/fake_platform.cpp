@@ -172,4 +172,25 @@ void FakeThreads::run_all() {
     }
 }
 
+std::optional<std::string> FakeServiceProcess::await_listening(const StopSignal&,
+                                                               std::string* error) {
+    if (!failure_.empty()) {
+        alive = false;
+        *error = failure_;
+        return std::nullopt;
+    }
+    return host_;
+}
+
+std::shared_ptr<ServiceProcess> FakeLocalService::start(const LocalServiceOptions& options,
+                                                        std::string* error) {
+    starts.push_back(options);
+    if (!start_failure.empty()) {
+        *error = start_failure;
+        return nullptr;
+    }
+    processes.push_back(std::make_shared<FakeServiceProcess>(host, listen_failure));
+    return processes.back();
+}
+
 }  // namespace quavik::fake

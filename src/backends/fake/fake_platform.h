@@ -56,6 +56,7 @@ class FakeWindow : public Window {
     // Test side: what a user does.
     void type(std::string_view unit, std::string_view text) { texts_[std::string(unit)] = text; }
     void click(std::string_view unit) { events_.deliver(unit, UiEvent::Clicked); }
+    void show_search_intent() { events_.search_intended(); }
     bool shown() const { return shown_; }
     std::string address(std::string_view unit) const;
     std::vector<std::string> addresses;  // every address set, in order
@@ -134,6 +135,35 @@ class FakeThreads : public Threads {
     std::deque<std::function<void()>> main_tasks_;
 };
 
+// A started bundled service: it listens at `host`, or ends with `failure` without listening.
+class FakeServiceProcess : public ServiceProcess {
+  public:
+    FakeServiceProcess(std::string host, std::string failure)
+        : host_(std::move(host)), failure_(std::move(failure)) {}
+    std::optional<std::string> await_listening(const StopSignal& stop, std::string* error) override;
+    void relay_messages(const StopSignal&) override {}
+    bool running() override { return alive; }
+    void end() override { alive = false; }
+
+    bool alive = true;  // a test ends it "on its own" by clearing this
+
+  private:
+    std::string host_;
+    std::string failure_;
+};
+
+class FakeLocalService : public LocalService {
+  public:
+    std::shared_ptr<ServiceProcess> start(const LocalServiceOptions& options,
+                                          std::string* error) override;
+
+    std::string host = "127.0.0.1:18080";  // where the processes it starts listen
+    std::string start_failure;             // set: start() fails with it
+    std::string listen_failure;            // set: the processes end without listening
+    std::vector<LocalServiceOptions> starts;
+    std::vector<std::shared_ptr<FakeServiceProcess>> processes;  // started, in order
+};
+
 // All fakes together, with the Facilities view the program takes.
 struct FakePlatform {
     FakeGui gui;
@@ -141,7 +171,10 @@ struct FakePlatform {
     FakeMessageBoxes message_box;
     FakeShell shell;
     FakeThreads threads;
-    Facilities facilities() { return Facilities{gui, http, message_box, shell, threads}; }
+    FakeLocalService local_service;
+    Facilities facilities() {
+        return Facilities{gui, http, message_box, shell, threads, local_service};
+    }
 };
 
 }  // namespace quavik::fake

@@ -366,6 +366,7 @@ void MainFrame::warm_html_view_soon() {
         return;
     }
     warm_requested_ = true;
+    events_.search_intended();
     auto* view = html_view();
     if (view == nullptr) {
         return;
