@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/win32/local_service.h"
 #include "backends/win32/win32_gui.h"
 #include "backends/win32/winhttp_client.h"
 #include "frame/command_line.h"
@@ -107,9 +108,12 @@ int main(int argc, char** argv) {
     auto* message_box = new win32::Win32MessageBoxes(*gui);
     auto* shell = new win32::Win32Shell();
     auto* threads = new win32::Win32Threads(instance);
+    // The bundled service is the program beside this one.
+    auto* local_service =
+        new win32::Win32LocalService(executable.parent_path() / L"quavik-service.exe");
     set_fatal_reporter(report_fatal_error);
 
-    Program program(Facilities{*gui, *http, *message_box, *shell, *threads});
+    Program program(Facilities{*gui, *http, *message_box, *shell, *threads, *local_service});
     program.executable_path = executable;
     program.settings_files = settings_files(executable);
     return run_program(program);

@@ -139,7 +139,7 @@ bool MainWindow::build(HINSTANCE instance) {
         const UnitRow& row = definition_.units[i];
         HFONT font = nullptr;
         HWND unit = create_unit(row, static_cast<int>(i) + 1, font);
-        units_[i] = Unit{row.name, row.kind, unit, font};
+        units_[i] = Unit{row.name, row.kind, unit, font, row.warms_html_view};
         if (unit == nullptr) {
             return false;
         }
@@ -390,7 +390,24 @@ void MainWindow::show_and_activate() {
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
     if (!focus_order_.empty()) {
+        // The window's own choice of focus shows no intent of the user's.
+        giving_initial_focus_ = true;
         focus_unit(focus_order_.front());
+        giving_initial_focus_ = false;
+    }
+}
+
+void MainWindow::note_search_intent(HWND source) {
+    // Text set while the window is built, and the focus it gives itself, are not the user's.
+    if (search_intended_ || giving_initial_focus_ || !IsWindowVisible(window_)) {
+        return;
+    }
+    for (const Unit& unit : units_) {
+        if (unit.window == source && unit.warms) {
+            search_intended_ = true;
+            events_.search_intended();
+            return;
+        }
     }
 }
 
@@ -425,6 +442,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                         return 0;
                     }
                 }
+            }
+            if ((HIWORD(wparam) == EN_SETFOCUS || HIWORD(wparam) == EN_CHANGE) && lparam != 0) {
+                note_search_intent(reinterpret_cast<HWND>(lparam));
             }
             break;
         case WM_CTLCOLOREDIT:

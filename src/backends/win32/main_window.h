@@ -63,6 +63,7 @@ class MainWindow : public Window {
         UnitKind kind;
         HWND window;
         HFONT font;
+        bool warms = false;  // the user's focus or typing here is the first sign of a search
     };
 
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -74,6 +75,9 @@ class MainWindow : public Window {
     // Names the units for screen readers, with their roles. False when a unit refuses.
     bool describe_units();
     void focus_unit(std::string_view name);
+    // A box of the search was focused or changed: the first time the user did so, the program
+    // hears of it.
+    void note_search_intent(HWND source);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
     bool focus_in_page() const;
@@ -84,6 +88,8 @@ class MainWindow : public Window {
     HWND window_ = nullptr;
     int dpi_ = kBaseDpi;
     bool destroyed_ = false;
+    bool giving_initial_focus_ = false;
+    bool search_intended_ = false;
     std::vector<Unit> units_;  // definition order
     std::vector<std::string_view> focus_order_;
     std::string_view remembered_focus_;  // the unit that had the focus when deactivated
