@@ -222,8 +222,8 @@ std::shared_ptr<ServiceProcess> Win32LocalService::start(const LocalServiceOptio
     if (!CreateProcessW(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
                         CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                         &started)) {
-        *error = "cannot run " + from_wide(program_.wstring()) + ": " +
-                 system_message(GetLastError());
+        *error =
+            "cannot run " + from_wide(program_.wstring()) + ": " + system_message(GetLastError());
         return nullptr;
     }
     Handle process(started.hProcess);
