@@ -13,7 +13,9 @@ runs=${2:-10}
 program="$build/quavik"
 service="$build/quavik-service"
 key_gap=0.15
-source "$(dirname "$0")/../scripts/lib/search_demo.sh"  # program_window
+source "$(dirname "$0")/../scripts/lib/program.sh"      # program_window
+source "$(dirname "$0")/../scripts/lib/search_demo.sh"  # the units' rectangles
+read_window_units "$build/window_units.txt"
 
 work=$(mktemp -d)
 service_pid="" program_pid="" stamper_pid=""
@@ -62,8 +64,10 @@ tree_peaks() {
 }
 
 # Screen position of a unit's centre: the window's client origin plus the unit's rectangle.
-unit_centre() {  # X Y W H
-  echo "$((origin_x + $1 + $3 / 2)) $((origin_y + $2 + $4 / 2))"
+unit_centre() {  # NAME
+  local left top width height
+  read -r left top width height <<<"$(unit_rectangle "$1")"
+  echo "$((origin_x + left + width / 2)) $((origin_y + top + height / 2))"
 }
 
 type_keys() {  # KEYS...: one key each, $key_gap apart, each stamped as it is sent
@@ -85,19 +89,18 @@ for run in $(seq 1 "$runs"); do
   program_pid=$!
   wait_for_line "$work/trace" "first paint" 1
   window=$(program_window "$program_pid")
-  origin_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
-  origin_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
+  read -r origin_x origin_y <<<"$(client_origin "$window")"
 
   # Province, pattern and city, each box clicked first (as a person does), keys 150 ms apart.
-  read -r x y < <(unit_centre 120 56 80 32); click_at "$x" "$y"; sleep "$key_gap"
+  read -r x y < <(unit_centre 编辑框2); click_at "$x" "$y"; sleep "$key_gap"
   type_keys 1 0
-  read -r x y < <(unit_centre 120 104 80 32); click_at "$x" "$y"; sleep "$key_gap"
+  read -r x y < <(unit_centre 编辑框3); click_at "$x" "$y"; sleep "$key_gap"
   type_keys 1 0 1
-  read -r x y < <(unit_centre 120 160 80 32); click_at "$x" "$y"; sleep "$key_gap"
+  read -r x y < <(unit_centre 编辑框4); click_at "$x" "$y"; sleep "$key_gap"
   type_keys a a a a
   wait_for_line "$work/trace" "key shown" 9
 
-  read -r bx by < <(unit_centre 88 216 104 32)
+  read -r bx by < <(unit_centre 按钮1)
   for search in 1 2 3 4; do
     clicked=$(now_ns)
     click_at "$bx" "$by"

@@ -16,18 +16,19 @@ fi
 scripts/install-deps.sh build
 [ $headless -eq 1 ] && scripts/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target quavik quavik-service
+cmake --build build -j2 --target quavik quavik-service window_units
 
 source scripts/lib/display.sh
+source scripts/lib/program.sh
 source scripts/lib/search_demo.sh
+source scripts/lib/service.sh
 # The processes still running; one that has been waited for leaves the list, so that its number,
 # free again, is never signalled.
 pids=()
 work=""
 cleanup() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local status=$?
+  end_processes "${pids[@]}"
   stop_virtual_display
   [ -z "$work" ] || rm -rf "$work"
   exit "$status"
@@ -35,20 +36,13 @@ cleanup() {
 trap cleanup EXIT
 work=$(mktemp -d)
 
-# The service picks a free port and says which on its first line. The log exists before the
-# service starts writing it: the loop below may read it before the service has opened it.
+# The service picks a free port and says which on its first line.
 service_log="$work/service.log"
-: >"$service_log"
-build/quavik-service --port 0 >"$service_log" 2>&1 &
-service=$!
+start_service "$service_log" build/quavik-service
+service=$service_pid
 pids+=("$service")
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$service_log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the service did not start:" >&2; cat "$service_log" >&2; exit 1; }
+port=$(service_port "$service_log") ||
+  { echo "the service did not start:" >&2; cat "$service_log" >&2; exit 1; }
 echo "service: http://127.0.0.1:$port"
 export QUAVIK_SEARCH_HOST="127.0.0.1:$port"
 export QUAVIK_UPDATE_HOST="127.0.0.1:$port"
@@ -66,17 +60,10 @@ app=$!
 pids=("$service" "$app")
 window=$(program_window "$app")
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+read_window_units build/window_units.txt
 search_through_window "$window" 10 101 AAAA "$service_log" "$screenshot" "$work" ||
   echo "no page appeared in the window; the screenshot shows what there was" >&2
 echo "screenshot: $screenshot"
-xdotool windowactivate --sync "$window"
-xdotool key Escape
-for _ in $(seq 1 300); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && { echo "quavik did not end after Esc" >&2; exit 1; }
-status=0
-wait "$app" || status=$?
+end_with_escape "$window" "$app" 30 || { echo "quavik did not end after Esc" >&2; exit 1; }
 pids=("$service")
-echo "quavik exited with code $status"
+echo "quavik exited with code $program_status"

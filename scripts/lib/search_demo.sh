@@ -1,21 +1,40 @@
-# Sourced by scripts/run.sh and the end-to-end search test: drives the program's window from
-# outside, as a user would, on the display in $DISPLAY.
+# Sourced by scripts/run.sh and the end-to-end tests that search through the program's window:
+# drives it from outside, as a user would, on the display in $DISPLAY, clicking its units where
+# the program's own window table puts them.
+#   read_window_units FILE       the units' rectangles, from window_units.txt in the build folder
+#                                (printed at build time from the program's table)
+#   unit_rectangle NAME          prints "LEFT TOP WIDTH HEIGHT" in client coordinates
+#   client_origin WINDOW         prints "X Y", the client area's place on the screen
+#   click_unit WINDOW NAME       a left click in the middle of the unit
+#   search_through_window ...    a whole search (below)
+# This file sets no trap.
 
-# program_window PID: prints the program's main window, found by its process and its title
-# ("Quavik..."), once it is mapped; the toolkit and the web engine also map short-lived windows
-# of their own, and a window of an earlier run may not be gone from the server yet. Returns 1
-# when none appeared within 30 seconds.
-program_window() {
-  local id _
-  for _ in $(seq 1 300); do
-    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-      case "$(xdotool getwindowname "$id" 2>/dev/null)" in
-        Quavik*) echo "$id"; return 0 ;;
-      esac
-    done
-    sleep 0.1
-  done
-  return 1
+declare -gA window_units=()
+
+read_window_units() {
+  local name rectangle
+  [ -s "$1" ] || { echo "no unit rectangles in $1 (the build writes them)" >&2; return 1; }
+  while read -r name rectangle; do window_units[$name]=$rectangle; done <"$1"
+}
+
+unit_rectangle() {
+  [ -n "${window_units[$1]:-}" ] || { echo "no unit $1 in the window table" >&2; return 1; }
+  echo "${window_units[$1]}"
+}
+
+client_origin() {
+  local info
+  info=$(xwininfo -id "$1")
+  echo "$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")" \
+    "$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+}
+
+click_unit() {
+  local x y left top width height rectangle
+  rectangle=$(unit_rectangle "$2") || return 1
+  read -r left top width height <<<"$rectangle"
+  read -r x y <<<"$(client_origin "$1")"
+  xdotool mousemove --sync $((x + left + width / 2)) $((y + top + height / 2)) click 1
 }
 
 # search_through_window WINDOW PROVINCE CITY PATTERN SERVICE_LOG SCREENSHOT [WORK_DIR]
@@ -26,23 +45,23 @@ program_window() {
 search_through_window() {
   local window=$1 province=$2 city=$3 pattern=$4 service_log=$5 screenshot=$6
   local work_dir=${7:-$(dirname "$6")}
-  local client_x client_y
-  client_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
-  client_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
-  click_unit() {  # left top width height, in client coordinates
-    xdotool mousemove $((client_x + $1 + $3 / 2)) $((client_y + $2 + $4 / 2)) click 1
-  }
   xdotool windowactivate --sync "$window"
-  click_unit 120 56 80 32 && xdotool type --delay 20 "$province"   # 编辑框2
-  click_unit 120 104 80 32 && xdotool type --delay 20 "$city"      # 编辑框3
-  click_unit 120 160 80 32 && xdotool type --delay 20 "$pattern"   # 编辑框4
-  click_unit 88 216 104 32                                         # 按钮1: 开始选号
+  click_unit "$window" 编辑框2 && xdotool type --delay 20 "$province"
+  click_unit "$window" 编辑框3 && xdotool type --delay 20 "$city"
+  click_unit "$window" 编辑框4 && xdotool type --delay 20 "$pattern"
+  click_unit "$window" 按钮1  # 开始选号
 
+  # The page shows in a 400 × 300 part of the HTML view, 208 right of and 128 below its corner.
+  local x y view view_left view_top
+  view=$(unit_rectangle 超文本浏览框1) || return 1
+  read -r view_left view_top _ <<<"$view"
+  read -r x y <<<"$(client_origin "$window")"
   local shot="$work_dir/search_demo_shot.png" colour shown=1
   for _ in $(seq 1 150); do
     if grep -q "num.php" "$service_log"; then
       import -window root "$shot"
-      colour=$(convert "$shot" -crop "400x300+$((client_x + 640))+$((client_y + 200))" +repage \
+      colour=$(convert "$shot" \
+        -crop "400x300+$((x + view_left + 208))+$((y + view_top + 128))" +repage \
         -format '%[fx:mean<0.99?1:0]' info:)
       if [ "$colour" = 1 ]; then
         shown=0

@@ -1,8 +1,10 @@
 #pragma once
-// The HTTP client: a GET of one URL into a byte string, always from the server.
+// The HTTP client: a GET of one URL into a byte string, always from the server, within the
+// bounds of platform/fetch_policy.h.
 #include <string>
 #include <string_view>
 
+#include "platform/fetch_policy.h"
 #include "platform/stop_signal.h"
 
 namespace quavik {
@@ -14,7 +16,7 @@ struct FetchInfo {
     std::string content_type;  // the answer's Content-Type header, as sent
 };
 
-inline constexpr std::string_view kReasonStopped = "已取消";
+inline constexpr std::string_view kReasonStopped = fetch_reason::kStopped;
 
 class HttpClient {
   public:

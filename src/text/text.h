@@ -2,6 +2,7 @@
 // Text primitives on the program's texts (bytes in the program's encoding). Lengths and
 // positions count bytes from 0; "not found" is npos. Searching never matches in the middle of a
 // character.
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,9 +42,12 @@ inline constexpr std::string_view kHtmlSpaces = " \t\r\n\f";
 // `text` without the `spaces` around it.
 std::string_view trim_spaces(std::string_view text, std::string_view spaces = kAsciiSpaces);
 
-// ASCII letters folded to lower case; every other byte stays as it is.
-constexpr char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// ASCII letters folded to lower case; every other code unit stays as it is. For bytes and for
+// UTF-16 code units alike: no unit of 0x80 or above is an ASCII letter in either form.
+template <typename Char>
+requires std::same_as<Char, char> || std::same_as<Char, char16_t>
+constexpr Char lower_ascii(Char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
 }
 std::string lower_ascii(std::string_view text);
 // Whether every byte of `text` is an ASCII digit 0-9 (true for an empty text).

@@ -12,18 +12,20 @@ set -euo pipefail
 cmake=$1
 build=$(cd "$2" && pwd -P)
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/program.sh"
+source "$here/../../scripts/lib/search_demo.sh"
+source "$here/../../scripts/lib/service.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local status=$?
+  end_processes "${pids[@]}"
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-source "$here/../../scripts/lib/search_demo.sh"
+read_window_units "$build/window_units.txt" || fail "the build tree has no window_units.txt"
 
 module=quavik-webview.so
 [ -f "$build/$module" ] || fail "the build tree has no $module"
@@ -35,17 +37,10 @@ installed=$(find "$prefix" -name "$module" -path "*/quavik/$module")
   fail "expected one installed $module, found: $installed"
 echo "installed module: ${installed#"$prefix"/}"
 
-# The log exists before the service starts writing it: the loop below reads it at once.
-: >"$work/service.log"
-"$prefix/bin/quavik-service" --port 0 >"$work/service.log" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$work/service.log")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the installed service did not start: $(cat "$work/service.log")"
+start_service "$work/service.log" "$prefix/bin/quavik-service"
+pids+=("$service_pid")
+port=$(service_port "$work/service.log") ||
+  fail "the installed service did not start: $(cat "$work/service.log")"
 
 # start_program: the installed program against the service; sets APP and WINDOW.
 start_program() {
@@ -56,11 +51,8 @@ start_program() {
 }
 # end_program: Esc, and exit code 0.
 end_program() {
-  xdotool windowactivate --sync "$WINDOW"
-  xdotool key Escape
-  local status=0
-  wait "$APP" || status=$?
-  [ "$status" -eq 0 ] || fail "exit code $status after Esc"
+  end_with_escape "$WINDOW" "$APP" || fail "the program did not end after Esc"
+  [ "$program_status" -eq 0 ] || fail "exit code $program_status after Esc"
 }
 mapped_modules() { { grep -F "$module" "/proc/$APP/maps" || true; } | awk '{print $6}' | sort -u; }
 
@@ -77,20 +69,20 @@ end_program
 rm "$installed"
 searches_before=$(grep -c "num.php" "$work/service.log" || true)
 start_program
-client_x=$(xwininfo -id "$WINDOW" | sed -n 's/.*Absolute upper-left X: *//p')
-client_y=$(xwininfo -id "$WINDOW" | sed -n 's/.*Absolute upper-left Y: *//p')
-# The HTML view (432, 72 in the client area) writes its error in red at its top left.
+read -r client_x client_y <<<"$(client_origin "$WINDOW")"
+read -r view_x view_y _ <<<"$(unit_rectangle 超文本浏览框1)"
+# The HTML view writes its error in red at its top left.
 view_shows_red() {
   import -window root "$work/view.png"
-  [ "$(convert "$work/view.png" -crop "600x40+$((client_x + 432))+$((client_y + 72))" +repage \
+  [ "$(convert "$work/view.png" -crop "600x40+$((client_x + view_x))+$((client_y + view_y))" +repage \
     -fuzz 25% -fill black +opaque red -fill white -opaque red -format '%[fx:maxima]' info:)" != 0 ]
 }
 view_shows_red && fail "the view shows red before any search"
 xdotool windowactivate --sync "$WINDOW"
-xdotool mousemove $((client_x + 160)) $((client_y + 72)) click 1 type --delay 20 10
-xdotool mousemove $((client_x + 160)) $((client_y + 120)) click 1 type --delay 20 101
-xdotool mousemove $((client_x + 160)) $((client_y + 176)) click 1 type --delay 20 AAAA
-xdotool mousemove $((client_x + 140)) $((client_y + 232)) click 1
+click_unit "$WINDOW" 编辑框2 && xdotool type --delay 20 10
+click_unit "$WINDOW" 编辑框3 && xdotool type --delay 20 101
+click_unit "$WINDOW" 编辑框4 && xdotool type --delay 20 AAAA
+click_unit "$WINDOW" 按钮1
 shown=0
 for _ in $(seq 1 150); do
   if view_shows_red; then

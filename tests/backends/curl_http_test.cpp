@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/curl/curl_http.h"
+#include "support/fetch_bounds.h"
 
 namespace quavik {
 namespace {
@@ -221,6 +222,26 @@ class CurlFetch : public ::testing::Test {
     httplib::Headers last_request_headers_;
 };
 
+// The policy's bounds, as libcurl's options carry them: the same rows as the WinHTTP client's.
+TEST(CurlBounds, TakeThePolicysBounds) {
+    for (const testing::FetchBoundsCase& c : testing::kFetchBoundsCases) {
+        SCOPED_TRACE(c.name);
+        const CurlBounds curl = curl_bounds(c.limits);
+        EXPECT_EQ(curl.low_speed_limit, 1);  // a stall is less than a byte a second
+        const testing::FetchBounds taken{
+            .connect_ms = static_cast<int>(curl.connect_timeout_ms),
+            .total_ms = static_cast<int>(curl.timeout_ms),
+            .stall_ms = static_cast<int>(curl.low_speed_time_s * 1000),
+            .max_bytes = static_cast<std::size_t>(curl.max_file_size),
+            .redirects = curl.follow_location != 0 ? curl.max_redirects : 0,
+        };
+        EXPECT_EQ(taken, c.bounds);
+    }
+    // libcurl counts the stall in whole seconds: a part of one is rounded up, to at least one.
+    EXPECT_EQ(curl_bounds({.stall_timeout_ms = 1500}).low_speed_time_s, 2);
+    EXPECT_EQ(curl_bounds({.stall_timeout_ms = 0}).low_speed_time_s, 1);
+}
+
 TEST_F(CurlFetch, ReadsAPageFromTheServer) {
     CurlHttpClient client;
     FetchInfo info;
@@ -275,11 +296,12 @@ TEST_F(CurlFetch, EveryFaultIsAnEmptyAnswerWithAReason) {
          {},
          "无法连接到服务器",
          0},
-        {"never answers", "/slow", {.total_timeout = 300ms}, "连接超时", 0},
-        // libcurl averages the speed over a few seconds; a high floor trips it after one.
+        {"never answers", "/slow", {.total_timeout_ms = 300}, "连接超时", 0},
+        // libcurl averages the speed over a few seconds: the first bytes keep it above one a
+        // second for a while after the stall begins.
         {"stalls in the middle of the body",
          "/stall",
-         {.total_timeout = 60s, .low_speed_bytes = 100000, .low_speed_time = 1s},
+         {.total_timeout_ms = 60000, .stall_timeout_ms = 1000},
          "连接超时",
          200},
         {"50 MB without a length", "/huge", {}, "页面过大", 200},
@@ -334,7 +356,7 @@ TEST_F(CurlFetch, WorkerThreadsFetchAtTheSameTime) {
 // raised before the fetch stops it before it connects.
 TEST_F(CurlFetch, AStopSignalEndsAWaitingTransfer) {
     const FetchLimits patient{
-        .connect_timeout = 60s, .total_timeout = 120s, .low_speed_bytes = 1, .low_speed_time = 60s};
+        .connect_timeout_ms = 60000, .total_timeout_ms = 120000, .stall_timeout_ms = 60000};
     {
         CurlHttpClient client(patient);
         StopSignal stop;

@@ -3,40 +3,35 @@
 # 10 / 101 / aaaa and clicks 开始选号; the service gets exactly one search with the capitalised
 # pattern, the page shows in the window with its numbers in two or more columns, and Esc ends
 # the program with exit code 0.
-# Usage: search_e2e.sh path/to/quavik path/to/quavik-service   (DISPLAY: screen with openbox)
+# Usage: search_e2e.sh path/to/quavik path/to/quavik-service path/to/window_units.txt
+#   (DISPLAY: a screen with openbox)
 set -euo pipefail
 program=$1
 service=$2
+units=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/program.sh"
+source "$here/../../scripts/lib/search_demo.sh"
+source "$here/../../scripts/lib/service.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local status=$?
+  end_processes "${pids[@]}"
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The log exists before the service starts writing it: the loop below reads it at once.
-: >"$work/service.log"
-"$service" --port 0 >"$work/service.log" 2>&1 &
-service_pid=$!
+read_window_units "$units"
+start_service "$work/service.log" "$service"
 pids+=("$service_pid")
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$work/service.log")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the service did not start"
+port=$(service_port "$work/service.log") || fail "the service did not start"
 
 QUAVIK_SEARCH_HOST="127.0.0.1:$port" "$program" &
 app=$!
 pids+=("$app")
-source "$here/../../scripts/lib/search_demo.sh"
 window=$(program_window "$app")
 [ -n "$window" ] || fail "no window appeared"
 
@@ -51,12 +46,12 @@ grep -q "^GET /num.php?shengfenid=10&shiquid=101&lh=AAAA 200$" "$work/service.lo
 # browser control must): each number is a white card on a grey page, so a row of pixels through
 # a line of cards crosses one run of pure white, at least 200 pixels long, per column.
 number_columns() {  # number_columns SCREENSHOT: the most such runs in a row of the HTML view
-  local info x y
-  info=$(xwininfo -id "$window")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  # 超文本浏览框1: 616 × 584 at (432, 72) in the client area. In the plain bitmap, 0 is white.
-  convert "$1" -crop "616x584+$((x + 432))+$((y + 72))" +repage -fill black +opaque white \
+  local x y left top width height
+  read -r x y <<<"$(client_origin "$window")"
+  read -r left top width height <<<"$(unit_rectangle 超文本浏览框1)"
+  # In the plain bitmap, 0 is white.
+  convert "$1" -crop "${width}x${height}+$((x + left))+$((y + top))" +repage \
+    -fill black +opaque white \
     -compress none pbm:- |
     awk 'NR == 1 { next }
          NR == 2 { width = $1; next }
@@ -83,10 +78,7 @@ done
 echo "number list: $columns columns"
 [ "$columns" -ge 2 ] || fail "the numbers show in $columns column(s), expected two or more"
 
-xdotool windowactivate --sync "$window"
-xdotool key Escape
-status=0
-wait "$app" || status=$?
+end_with_escape "$window" "$app" || fail "the program did not end after Esc"
 pids=("$service_pid")  # the program's number may be another process's by now
-[ "$status" -eq 0 ] || fail "exit code $status after Esc"
+[ "$program_status" -eq 0 ] || fail "exit code $program_status after Esc"
 echo "PASS"

@@ -3,22 +3,25 @@
 # server that takes the request and never answers; a user clicks 检测更新, waits until the server
 # has the request, and presses Esc. The program must end with exit code 0, each of a few times
 # (the transfer is stopped and its result dropped, never run against the released window).
-# Usage: update_exit_e2e.sh path/to/quavik      (DISPLAY: a 1920 × 1080 screen with openbox)
+# Usage: update_exit_e2e.sh path/to/quavik path/to/window_units.txt
+#   (DISPLAY: a 1920 × 1080 screen with openbox)
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # program_window
+source "$(dirname "$0")/../../scripts/lib/program.sh"
+source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # click_unit
 program=$1
+units=$2
 rounds=${QUAVIK_E2E_ROUNDS:-3}
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local status=$?
+  end_processes "${pids[@]}"
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+read_window_units "$units"
 
 # The stalling server: writes its port, then one line per request it holds.
 cat >"$work/stall.py" <<'PY'
@@ -55,11 +58,8 @@ for round in $(seq 1 "$rounds"); do
   pids+=($app)
   window=$(program_window "$app")
   [ -n "$window" ] || fail "round $round: no window appeared"
-  client_x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
-  client_y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
   xdotool windowactivate --sync "$window"
-  # 按钮2 "检测更新" at (912, 8), 128 × 32.
-  xdotool mousemove --sync $((client_x + 976)) $((client_y + 24)) click 1
+  click_unit "$window" 按钮2  # 检测更新
   held=0
   for _ in $(seq 1 300); do
     held=$(grep -c "^held GET /tazep" "$work/server.log" || true)
@@ -68,14 +68,9 @@ for round in $(seq 1 "$rounds"); do
   done
   [ "$held" -ge "$round" ] || fail "round $round: the update check did not reach the server"
 
-  xdotool windowactivate --sync "$window"
-  xdotool key Escape
-  status=0
-  if ! timeout 30 tail --pid="$app" -f /dev/null; then
-    fail "round $round: the program did not end after Esc"
-  fi
-  wait "$app" || status=$?
-  [ "$status" -eq 0 ] || fail "round $round: exit code $status after Esc while the check was fetching"
+  end_with_escape "$window" "$app" 30 || fail "round $round: the program did not end after Esc"
+  [ "$program_status" -eq 0 ] ||
+    fail "round $round: exit code $program_status after Esc while the check was fetching"
   echo "round $round: exit code 0"
 done
 echo "PASS"

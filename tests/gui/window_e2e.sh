@@ -3,7 +3,7 @@
 # the badge as painted on the screen, and Esc ending the program with exit code 0.
 # Usage: window_e2e.sh path/to/quavik      (DISPLAY: a 1920 × 1080 screen with openbox)
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # program_window
+source "$(dirname "$0")/../../scripts/lib/program.sh"
 program=$1
 work=$(mktemp -d)
 app=""
@@ -71,10 +71,7 @@ echo "badge: centre $disc, left edge of the disc $centre_row"
 [ "$centre_row" = "173,55,140" ] || fail "the disc's left edge at (224,108) is $centre_row, expected 173,55,140"
 
 # Esc ends the program with exit code 0.
-xdotool windowactivate --sync "$window"
-xdotool key Escape
-status=0
-wait "$app" || status=$?
+end_with_escape "$window" "$app" || fail "the program did not end after Esc"
 app=""
-[ "$status" -eq 0 ] || fail "exit code $status after Esc"
+[ "$program_status" -eq 0 ] || fail "exit code $program_status after Esc"
 echo "PASS"

@@ -8,7 +8,7 @@
 #   STARTS          how many times to start the program
 #   EXPECTED        the outer rectangle, "X,Y WIDTHxHEIGHT"
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/search_demo.sh"  # program_window
+source "$(dirname "$0")/../../scripts/lib/program.sh"
 program=$1
 screen=$2
 window_manager=$3

@@ -13,6 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source scripts/lib/program.sh
+source scripts/lib/search_demo.sh
+source scripts/lib/service.sh
 
 work=$(mktemp -d)
 pids=()
@@ -20,9 +23,8 @@ installed=0
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 cleanup() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local status=$?
+  end_processes "${pids[@]}"
   if declare -F stop_virtual_display >/dev/null; then stop_virtual_display; fi
   if [ "$installed" -eq 1 ]; then
     echo "removing the package after a failure" >&2
@@ -42,6 +44,9 @@ fi
 
 # --- 1. the package ------------------------------------------------------------------------
 deb=$(scripts/package-deb.sh | tail -n 1)
+# The units' rectangles that the search below clicks, written by the package's build.
+read_window_units "$(dirname "$deb")/window_units.txt" ||
+  fail "the package's build wrote no window_units.txt"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg --print-architecture)
 # The version resource's product version: the first "product_version" of the description.
@@ -121,17 +126,10 @@ quavik --help >/dev/null || fail "quavik --help"
 [ "$(man -w quavik 2>/dev/null)" = /usr/share/man/man1/quavik.1.gz ] || fail "man cannot find quavik(1)"
 pass "quavik --help and man quavik"
 
-# The log exists before the service starts writing it: the loop below reads it at once.
-: >"$work/service.log"
-quavik-service --port 0 >"$work/service.log" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's|^listening on http://127.0.0.1:\([0-9]*\).*|\1|p' "$work/service.log")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the installed service did not start: $(cat "$work/service.log")"
+start_service "$work/service.log" quavik-service
+pids+=("$service_pid")
+port=$(service_port "$work/service.log") ||
+  fail "the installed service did not start: $(cat "$work/service.log")"
 curl -sf "http://127.0.0.1:$port/tazep" -o "$work/tazep.html" || fail "the service has no /tazep"
 cmp -s "$work/tazep.html" /usr/share/quavik/www/tazep.html || fail "/tazep is not the installed page"
 pass "the installed service serves the installed pages on port $port"
@@ -140,7 +138,6 @@ QUAVIK_SEARCH_HOST="127.0.0.1:$port" QUAVIK_UPDATE_HOST="127.0.0.1:$port" quavik
   2>"$work/program.err" &
 app=$!
 pids+=($app)
-source scripts/lib/search_demo.sh
 window=$(program_window "$app") || fail "no window appeared"
 search_through_window "$window" 10 101 AAAA "$work/service.log" "$work/shot.png" ||
   fail "the result page did not appear in the window"
@@ -149,11 +146,8 @@ grep -q "^GET /num.php?shengfenid=10&shiquid=101&lh=AAAA 200$" "$work/service.lo
 mapped=$({ grep -F quavik-webview.so "/proc/$app/maps" || true; } | awk '{print $6}' | sort -u)
 [ "$mapped" = "$module" ] || fail "the installed program mapped '$mapped', expected '$module'"
 pass "a search shows its page; the web-view module mapped is $mapped"
-xdotool windowactivate --sync "$window"
-xdotool key Escape
-status=0
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status after Esc"
+end_with_escape "$window" "$app" || fail "the program did not end after Esc"
+[ "$program_status" -eq 0 ] || fail "exit code $program_status after Esc"
 
 # --- 4. purged -----------------------------------------------------------------------------
 "${sudo_cmd[@]}" apt-get purge -y -qq quavik >"$work/apt.log" 2>&1 ||

@@ -131,6 +131,10 @@ TEST(AsciiHelpers, TrimFoldAndCompareAsciiOnly) {
     EXPECT_EQ(trim_spaces("\f a \f", kHtmlSpaces), "a");
     EXPECT_EQ(trim_spaces("  "), "");
     EXPECT_EQ(lower_ascii("GBK-Ä"), "gbk-Ä");
+    // UTF-16 units: only the ASCII letters fold; U+0141 and U+FF21 end in the byte of 'A'.
+    EXPECT_EQ(lower_ascii(u'H'), u'h');
+    EXPECT_EQ(lower_ascii(u'\u0141'), u'\u0141');
+    EXPECT_EQ(lower_ascii(u'\uFF21'), u'\uFF21');
     EXPECT_TRUE(equals_ignoring_case("Charset", "cHARSET"));
     EXPECT_FALSE(equals_ignoring_case("charset", "charse"));
     EXPECT_TRUE(starts_with_ignoring_case("HTTPS://x", "https://"));

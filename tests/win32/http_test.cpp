@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "backends/win32/winhttp_client.h"
+#include "support/fetch_bounds.h"
 
 namespace quavik {
 namespace {
 
 using win32::WinHttpClient;
-using win32::WinHttpLimits;
 
 // Answers each connection by the path of its request, one request per connection. Stops (and
 // closes every socket) when destroyed.
@@ -199,6 +199,32 @@ class TestServer {
     std::string elsewhere_;
 };
 
+// The policy's bounds, as WinHTTP's waits carry them: the same rows as the libcurl client's.
+// The total time and the caps are the fetch's own (its deadline, its counts), not WinHTTP's.
+TEST(WinHttpBounds, TakeThePolicysBounds) {
+    for (const testing::FetchBoundsCase& c : testing::kFetchBoundsCases) {
+        SCOPED_TRACE(c.name);
+        const FetchLimits& limits = c.limits;
+        const win32::WinHttpTimeouts waits = win32::winhttp_timeouts(
+            limits, static_cast<unsigned long long>(limits.total_timeout_ms));
+        EXPECT_EQ(waits.resolve_ms, waits.connect_ms);
+        EXPECT_EQ(waits.send_ms, waits.receive_ms);
+        EXPECT_EQ(waits.response_ms, waits.receive_ms);
+        const testing::FetchBounds taken{
+            .connect_ms = waits.connect_ms,
+            .total_ms = limits.total_timeout_ms,
+            .stall_ms = waits.receive_ms,
+            .max_bytes = limits.max_bytes,
+            .redirects = limits.max_redirects,
+        };
+        EXPECT_EQ(taken, c.bounds);
+    }
+    // Each wait is cut to what is left of the total time.
+    const win32::WinHttpTimeouts late = win32::winhttp_timeouts(FetchLimits{}, 700);
+    EXPECT_EQ(late.connect_ms, 700);
+    EXPECT_EQ(late.receive_ms, 700);
+}
+
 class Win32HttpTest : public ::testing::Test {
   protected:
     TestServer server_;
@@ -225,7 +251,7 @@ TEST_F(Win32HttpTest, AsksEveryCacheOnTheWayForAFreshAnswer) {
 }
 
 TEST_F(Win32HttpTest, FailuresAreEmptyWithAReason) {
-    WinHttpLimits limits;
+    FetchLimits limits;
     limits.total_timeout_ms = 2000;
     limits.stall_timeout_ms = 1500;
     WinHttpClient client(limits);
@@ -315,7 +341,7 @@ TEST_F(Win32HttpTest, TheTotalTimeHoldsWhileAnAnswerComesByteByByte) {
 // request handle, and the blocked call returns with "已取消" long before the server answers; a
 // signal raised before the fetch stops it before it connects.
 TEST_F(Win32HttpTest, AStopSignalEndsAWaitingTransfer) {
-    WinHttpLimits patient;
+    FetchLimits patient;
     patient.connect_timeout_ms = 60000;
     patient.total_timeout_ms = 120000;
     patient.stall_timeout_ms = 60000;

@@ -43,6 +43,7 @@ if [ $# -ne 1 ]; then
 fi
 packages="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../scripts/lib/program.sh"  # wait_for, titled_window, end_with_escape
 root="$(cd "$here/../.." && pwd)"
 description="$root/assets/version.json"
 wine="${WINE:-/usr/lib/wine/wine}"
@@ -79,16 +80,6 @@ check() {  # check NAME CONDITION-COMMAND...
 summary() {
   echo "packages: $passed passed, $failed failed, $skipped skipped"
   [ "$failed" -eq 0 ]
-}
-
-# Polls CONDITION every 0.2 s until it holds or SECONDS pass.
-wait_for() {  # wait_for SECONDS CONDITION-COMMAND...
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.2
-  done
 }
 
 # What the packages must say, from the version description.
@@ -353,12 +344,7 @@ check "the installed quavik.exe --version prints \"$banner\" (got \"$installed_v
 
 "$wine" start /wait "$start_menu_link_win" >"$work/program.out" 2>&1 &
 program_pid=$!
-window_id=""
-find_window() {
-  window_id="$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$" 2>/dev/null | head -n 1)"
-  [ -n "$window_id" ]
-}
-if wait_for 120 find_window; then
+if window_id="$(titled_window "$title")"; then
   echo "ok   the Start-menu shortcut starts the program: the window \"$title\""
   passed=$((passed + 1))
   drawn() {
@@ -387,14 +373,10 @@ if wait_for 120 find_window; then
     '[ -f "$install_dir/quavik.exe" ] && [ -f "$install_dir/uninstall.exe" ] &&
      [ -f "$start_menu_link" ] && [ -f "$desktop_link" ] && value_is DisplayVersion "$version"'
 
-  xdotool windowactivate --sync "$window_id" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers Escape
-  exited() { ! kill -0 "$program_pid" 2>/dev/null; }
-  if wait_for 60 exited; then
-    status=0
-    wait "$program_pid" || status=$?
+  if end_with_escape "$window_id" "$program_pid"; then
     program_pid=""
-    check "Esc ends the installed program with exit code 0 (got $status)" test "$status" -eq 0
+    check "Esc ends the installed program with exit code 0 (got $program_status)" \
+      test "$program_status" -eq 0
   else
     echo "FAIL the installed program did not end after Esc"
     failed=$((failed + 1))

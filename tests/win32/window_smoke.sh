@@ -24,6 +24,7 @@ wine="${WINE:-wine}"
 dpi="${DPI:-96}"
 px() { echo $((($1 * dpi + 48) / 96)); }  # a length at 96 DPI, scaled
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../scripts/lib/program.sh"  # wait_for, titled_window, end_with_escape
 title="Quavik靓号扫描软件KM1.0           Velmora论坛   全网首发"
 banner="Quavik靓号选号KM1.0 1.0.0.0"
 work="$(mktemp -d)"
@@ -53,16 +54,6 @@ check() {  # check NAME CONDITION-COMMAND...
     echo "FAIL $name"
     failures=$((failures + 1))
   fi
-}
-
-# Polls CONDITION every 0.2 s until it holds or SECONDS pass.
-wait_for() {  # wait_for SECONDS CONDITION-COMMAND...
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.2
-  done
 }
 
 # --- the version, read by the program from its own file ---------------------------------------
@@ -99,12 +90,7 @@ check "an unknown option prints nothing on standard output" test ! -s "$work/bad
 "$wine" "$exe" >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
 
-find_window() {
-  window_id="$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[.]/\\./g')\$" 2>/dev/null | head -n 1)"
-  [ -n "$window_id" ]
-}
-window_id=""
-if ! wait_for 120 find_window; then
+if ! window_id="$(titled_window "$title")"; then
   echo "FAIL the window \"$title\" did not appear"
   sed -n '1,40p' "$work/program.err" >&2
   exit 1
@@ -196,14 +182,9 @@ check "the browser emulation value $exe_name is 11001 (0x2af9)" wait_for 30 emul
 # the program.)
 
 # --- Esc closes the window; the program ends with 0 ------------------------------------------
-xdotool windowactivate --sync "$window_id" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers Escape
-exited() { ! kill -0 "$program_pid" 2>/dev/null; }
-if wait_for 60 exited; then
-  status=0
-  wait "$program_pid" || status=$?
+if end_with_escape "$window_id" "$program_pid"; then
   program_pid=""
-  check "Esc ends the program with exit code 0 (got $status)" test "$status" -eq 0
+  check "Esc ends the program with exit code 0 (got $program_status)" test "$program_status" -eq 0
 else
   echo "FAIL the program did not end after Esc"
   failures=$((failures + 1))

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -15,12 +16,6 @@ namespace quavik {
 
 namespace {
 
-constexpr std::string_view kReasonTooLarge = "页面过大";
-constexpr std::string_view kReasonBadEncoding = "服务器使用了不支持的压缩方式";
-constexpr std::string_view kReasonBadAddress = "地址不是 http 或 https 网址";
-constexpr std::string_view kReasonNoMemory = "内存不足";
-constexpr std::string_view kReasonNetwork = "网络错误";
-
 struct CurlReason {
     CURLcode code;
     std::string_view reason;
@@ -28,23 +23,24 @@ struct CurlReason {
 
 // clang-format off
 constexpr CurlReason kCurlReasons[] = {
-    {CURLE_COULDNT_CONNECT,          "无法连接到服务器"},
-    {CURLE_COULDNT_RESOLVE_HOST,     "找不到服务器"},
-    {CURLE_COULDNT_RESOLVE_PROXY,    "找不到代理服务器"},
-    {CURLE_OPERATION_TIMEDOUT,       "连接超时"},
-    {CURLE_FILESIZE_EXCEEDED,        kReasonTooLarge},
-    {CURLE_TOO_MANY_REDIRECTS,       "重定向次数过多"},
-    {CURLE_UNSUPPORTED_PROTOCOL,     "重定向到不允许的地址"},  // the first URL is checked before
-    {CURLE_PARTIAL_FILE,             "连接中断，页面不完整"},
-    {CURLE_RECV_ERROR,               "连接中断"},
-    {CURLE_SEND_ERROR,               "发送请求失败"},
-    {CURLE_GOT_NOTHING,              "服务器没有应答"},
-    {CURLE_WEIRD_SERVER_REPLY,       "服务器的应答无效"},
-    {CURLE_BAD_CONTENT_ENCODING,     "页面的压缩数据无效"},
-    {CURLE_URL_MALFORMAT,            "地址无效"},
-    {CURLE_SSL_CONNECT_ERROR,        "无法建立安全连接"},
-    {CURLE_PEER_FAILED_VERIFICATION, "服务器的证书无效"},
-    {CURLE_OUT_OF_MEMORY,            kReasonNoMemory},
+    {CURLE_COULDNT_CONNECT,          fetch_reason::kCannotConnect},
+    {CURLE_COULDNT_RESOLVE_HOST,     fetch_reason::kHostNotFound},
+    {CURLE_COULDNT_RESOLVE_PROXY,    fetch_reason::kProxyNotFound},
+    {CURLE_OPERATION_TIMEDOUT,       fetch_reason::kTimeout},
+    {CURLE_FILESIZE_EXCEEDED,        fetch_reason::kTooLarge},
+    {CURLE_TOO_MANY_REDIRECTS,       fetch_reason::kTooManyRedirects},
+    // (The first URL is checked before the transfer: only a redirect reaches another scheme.)
+    {CURLE_UNSUPPORTED_PROTOCOL,     fetch_reason::kRedirectForbidden},
+    {CURLE_PARTIAL_FILE,             fetch_reason::kPartialBody},
+    {CURLE_RECV_ERROR,               fetch_reason::kConnectionLost},
+    {CURLE_SEND_ERROR,               fetch_reason::kSendFailed},
+    {CURLE_GOT_NOTHING,              fetch_reason::kNoAnswer},
+    {CURLE_WEIRD_SERVER_REPLY,       fetch_reason::kBadAnswer},
+    {CURLE_BAD_CONTENT_ENCODING,     fetch_reason::kBadCompressedData},
+    {CURLE_URL_MALFORMAT,            fetch_reason::kInvalidAddress},
+    {CURLE_SSL_CONNECT_ERROR,        fetch_reason::kSecureChannel},
+    {CURLE_PEER_FAILED_VERIFICATION, fetch_reason::kBadCertificate},
+    {CURLE_OUT_OF_MEMORY,            fetch_reason::kNoMemory},
 };
 // clang-format on
 
@@ -87,7 +83,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     if (bytes > transfer.max_bytes - transfer.body.size()) {
-        transfer.abort_reason = kReasonTooLarge;
+        transfer.abort_reason = fetch_reason::kTooLarge;
         return bytes == 0 ? 1 : 0;  // any count other than `bytes` stops the transfer
     }
     transfer.body.append(data, bytes);
@@ -101,7 +97,7 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* u
     constexpr std::string_view kContentEncoding = "content-encoding:";
     if (starts_with_ignoring_case(line, kContentEncoding) &&
         !content_coding_allowed(line.substr(kContentEncoding.size()))) {
-        transfer.abort_reason = kReasonBadEncoding;
+        transfer.abort_reason = fetch_reason::kBadEncoding;
         return bytes == 0 ? 1 : 0;
     }
     return bytes;
@@ -112,14 +108,14 @@ std::string reason_for(CURLcode code, const Transfer& transfer, long status) {
         return std::string(transfer.abort_reason);
     }
     if (code == CURLE_HTTP_RETURNED_ERROR) {
-        return "服务器返回错误 " + std::to_string(status);
+        return fetch_reason::server_error(status);
     }
     for (const CurlReason& row : kCurlReasons) {
         if (row.code == code) {
             return std::string(row.reason);
         }
     }
-    return std::string(kReasonNetwork) + "（" + std::to_string(static_cast<int>(code)) + "）";
+    return fetch_reason::network_error(static_cast<int>(code));
 }
 
 struct EasyDeleter {
@@ -153,6 +149,19 @@ void fail(FetchInfo* info, std::string reason, long status = 0) {
 
 }  // namespace
 
+CurlBounds curl_bounds(const FetchLimits& limits) {
+    const long long stall_ms = std::max(limits.stall_timeout_ms, 1);
+    return CurlBounds{
+        .connect_timeout_ms = limits.connect_timeout_ms,
+        .timeout_ms = limits.total_timeout_ms,
+        .low_speed_limit = 1,
+        .low_speed_time_s = static_cast<long>((stall_ms + 999) / 1000),
+        .max_file_size = static_cast<long long>(limits.max_bytes),
+        .follow_location = limits.max_redirects > 0 ? 1L : 0L,
+        .max_redirects = limits.max_redirects,
+    };
+}
+
 // libcurl (and the TLS library under it) is set up with the first fetch, not at start-up:
 // most runs of the program never check for updates.
 CurlHttpClient::CurlHttpClient(FetchLimits limits) : limits_(limits) {}
@@ -168,7 +177,7 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
     }
     initialise_curl_once();
     if (!is_http_url(url)) {
-        fail(info, std::string(kReasonBadAddress));
+        fail(info, std::string(fetch_reason::kBadAddress));
         return {};
     }
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -183,7 +192,7 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
         header_list.reset(list);
     }
     if (!easy || !header_list) {
-        fail(info, std::string(kReasonNoMemory));
+        fail(info, std::string(fetch_reason::kNoMemory));
         return {};
     }
 
@@ -204,15 +213,15 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, limits_.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits_.max_redirects);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(limits_.connect_timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total_timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits_.low_speed_bytes);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(limits_.low_speed_time.count()));
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.max_bytes));
+    const CurlBounds bounds = curl_bounds(limits_);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, bounds.follow_location);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, bounds.max_redirects);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, bounds.connect_timeout_ms);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, bounds.timeout_ms);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, bounds.low_speed_limit);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, bounds.low_speed_time_s);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(bounds.max_file_size));
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_body);
@@ -241,7 +250,7 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
     }
     if (status < 200 || status > 299) {
         // What is left after the redirects were followed: a 1xx or 3xx answer is no page either.
-        fail(info, "服务器返回错误 " + std::to_string(status), status);
+        fail(info, fetch_reason::server_error(status), status);
         return {};
     }
     return std::move(transfer.body);

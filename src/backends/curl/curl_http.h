@@ -1,8 +1,8 @@
 #pragma once
-// The HTTP client over libcurl. Every fetch is bounded, so the network can neither hang nor flood
-// the program: connect and total timeouts, a low-speed limit, a cap on the body (counted after
-// decompression), http and https only (redirects included), few redirects.
-#include <chrono>
+// The HTTP client over libcurl. Every fetch keeps the bounds of platform/fetch_policy.h, so the
+// network can neither hang nor flood the program: connect and total timeouts, a stall limit, a
+// cap on the body (counted after decompression), http and https only (redirects included), few
+// redirects.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,16 +11,19 @@
 
 namespace quavik {
 
-struct FetchLimits {
-    std::chrono::milliseconds connect_timeout{5000};
-    std::chrono::milliseconds total_timeout{15000};
-    // The transfer fails when it moves fewer than `low_speed_bytes` per second for
-    // `low_speed_time` (whole seconds, at least 1).
-    long low_speed_bytes = 1;
-    std::chrono::seconds low_speed_time{10};
-    std::size_t max_bytes = std::size_t{1} << 20;  // of the body as the program receives it
-    long max_redirects = 3;
+// The fetch bounds as libcurl's options take them.
+struct CurlBounds {
+    long connect_timeout_ms;  // CURLOPT_CONNECTTIMEOUT_MS
+    long timeout_ms;          // CURLOPT_TIMEOUT_MS
+    // CURLOPT_LOW_SPEED_LIMIT bytes a second, for CURLOPT_LOW_SPEED_TIME whole seconds: fewer
+    // than one byte a second over the stall time is a stall.
+    long low_speed_limit;
+    long low_speed_time_s;
+    long long max_file_size;  // CURLOPT_MAXFILESIZE_LARGE
+    long follow_location;     // CURLOPT_FOLLOWLOCATION
+    long max_redirects;       // CURLOPT_MAXREDIRS
 };
+CurlBounds curl_bounds(const FetchLimits& limits);
 
 // Thread-safe: each fetch uses its own easy handle, and no signals (CURLOPT_NOSIGNAL); libcurl
 // is initialised once, by the first fetch, whichever thread makes it.

@@ -17,14 +17,6 @@ namespace quavik::win32 {
 
 namespace {
 
-constexpr std::string_view kReasonTooLarge = "页面过大";
-constexpr std::string_view kReasonBadEncoding = "服务器使用了不支持的压缩方式";
-constexpr std::string_view kReasonBadAddress = "地址不是 http 或 https 网址";
-constexpr std::string_view kReasonTimeout = "连接超时";
-constexpr std::string_view kReasonTooManyRedirects = "重定向次数过多";
-// Past the redirect limit, from https down to http, or to an address that is no web page.
-constexpr std::string_view kReasonRedirectRefused = "重定向次数过多或重定向到不允许的地址";
-constexpr std::string_view kReasonNetwork = "网络错误";
 constexpr const wchar_t* kUserAgent = L"Quavik-update-check/1.0";
 // Never from a cache, and no cache on the way keeps the answer either.
 constexpr const wchar_t* kNoCacheHeaders = L"Cache-Control: no-cache\r\nPragma: no-cache";
@@ -36,18 +28,18 @@ struct WinHttpReason {
 
 // clang-format off
 constexpr WinHttpReason kWinHttpReasons[] = {
-    {ERROR_WINHTTP_CANNOT_CONNECT,          "无法连接到服务器"},
-    {ERROR_WINHTTP_NAME_NOT_RESOLVED,       "找不到服务器"},
-    {ERROR_WINHTTP_TIMEOUT,                 kReasonTimeout},
-    {ERROR_WINHTTP_REDIRECT_FAILED,         kReasonRedirectRefused},
-    {ERROR_WINHTTP_CONNECTION_ERROR,        "连接中断"},
-    {ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "服务器的应答无效"},
-    {ERROR_WINHTTP_INVALID_URL,             "地址无效"},
-    {ERROR_WINHTTP_UNRECOGNIZED_SCHEME,     "地址无效"},
-    {ERROR_WINHTTP_SECURE_CHANNEL_ERROR,    "无法建立安全连接"},
-    {ERROR_WINHTTP_SECURE_FAILURE,          "服务器的证书无效"},
-    {ERROR_NOT_ENOUGH_MEMORY,               "内存不足"},
-    {ERROR_OUTOFMEMORY,                     "内存不足"},
+    {ERROR_WINHTTP_CANNOT_CONNECT,          fetch_reason::kCannotConnect},
+    {ERROR_WINHTTP_NAME_NOT_RESOLVED,       fetch_reason::kHostNotFound},
+    {ERROR_WINHTTP_TIMEOUT,                 fetch_reason::kTimeout},
+    {ERROR_WINHTTP_REDIRECT_FAILED,         fetch_reason::kRedirectRefused},
+    {ERROR_WINHTTP_CONNECTION_ERROR,        fetch_reason::kConnectionLost},
+    {ERROR_WINHTTP_INVALID_SERVER_RESPONSE, fetch_reason::kBadAnswer},
+    {ERROR_WINHTTP_INVALID_URL,             fetch_reason::kInvalidAddress},
+    {ERROR_WINHTTP_UNRECOGNIZED_SCHEME,     fetch_reason::kInvalidAddress},
+    {ERROR_WINHTTP_SECURE_CHANNEL_ERROR,    fetch_reason::kSecureChannel},
+    {ERROR_WINHTTP_SECURE_FAILURE,          fetch_reason::kBadCertificate},
+    {ERROR_NOT_ENOUGH_MEMORY,               fetch_reason::kNoMemory},
+    {ERROR_OUTOFMEMORY,                     fetch_reason::kNoMemory},
 };
 // clang-format on
 
@@ -137,7 +129,7 @@ std::string reason_for(DWORD code) {
             return std::string(row.reason);
         }
     }
-    return std::string(kReasonNetwork) + "（" + std::to_string(code) + "）";
+    return fetch_reason::network_error(code);
 }
 
 void fail(FetchInfo* info, std::string reason, long status = 0) {
@@ -291,7 +283,7 @@ std::optional<Target> crack(const std::wstring& address) {
 struct FetchJob {
     LONG holders = 2;
     std::string url;
-    WinHttpLimits limits;
+    FetchLimits limits;
     std::string body;
     FetchInfo info;
     SRWLOCK lock = SRWLOCK_INIT;
@@ -337,7 +329,7 @@ class JobRegistration {
 };
 
 // One fetch, bounded in every step; fetch_url_bytes runs it on a thread of its own (`job`).
-std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, FetchInfo* info,
+std::string fetch_bounded(std::string_view url, const FetchLimits& limits, FetchInfo* info,
                           FetchJob* job) {
     // The total time holds for the whole fetch, redirects included: redirects are followed
     // here, one request each, and every blocking step (name lookup, connect, send, waiting for
@@ -348,7 +340,7 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
     std::wstring address = to_wide(url);
     std::optional<Target> target = crack(address);
     if (!is_http_url(url) || !target) {
-        fail(info, std::string(kReasonBadAddress));
+        fail(info, std::string(fetch_reason::kBadAddress));
         return {};
     }
 
@@ -358,21 +350,16 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
         fail(info, reason_for(GetLastError()));
         return {};
     }
-    const int connect_ms = std::max(limits.connect_timeout_ms, 1);
-    const int stall_ms = std::max(limits.stall_timeout_ms, 1);
-
     // Before each blocking step the waits are cut to what is left of the total time.
     const auto arm = [&](HINTERNET request) -> bool {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
             return false;
         }
-        const auto cut = [&](int limit) {
-            return static_cast<int>(
-                std::min<ULONGLONG>(static_cast<ULONGLONG>(limit), deadline - now));
-        };
-        WinHttpSetTimeouts(request, cut(connect_ms), cut(connect_ms), cut(stall_ms), cut(stall_ms));
-        DWORD wait = static_cast<DWORD>(cut(stall_ms));
+        const WinHttpTimeouts waits = winhttp_timeouts(limits, deadline - now);
+        WinHttpSetTimeouts(request, waits.resolve_ms, waits.connect_ms, waits.send_ms,
+                           waits.receive_ms);
+        DWORD wait = static_cast<DWORD>(waits.response_ms);
         WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
         return true;
     };
@@ -382,7 +369,9 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
     const JobRegistration registration(job, request);
     const auto failed_step = [&](long status = 0) {
         const DWORD error = GetLastError();
-        fail(info, expired() || request.expired() ? std::string(kReasonTimeout) : reason_for(error),
+        fail(info,
+             expired() || request.expired() ? std::string(fetch_reason::kTimeout)
+                                            : reason_for(error),
              status);
     };
 
@@ -432,7 +421,7 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
         address = resolve_location(address, *location);
         std::optional<Target> next = crack(address);
         if (hop >= limits.max_redirects || !next || (target->secure && !next->secure)) {
-            fail(info, std::string(kReasonRedirectRefused));
+            fail(info, std::string(fetch_reason::kRedirectRefused));
             return {};
         }
         target = std::move(next);
@@ -448,14 +437,14 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
     if (status < 200 || status > 299) {
         // A 1xx answer, or a 3xx one that leads nowhere, is no page either.
         fail(info,
-             is_redirect(status) ? std::string(kReasonTooManyRedirects)
-                                 : "服务器返回错误 " + std::to_string(status),
+             is_redirect(status) ? std::string(fetch_reason::kTooManyRedirects)
+                                 : fetch_reason::server_error(status),
              status);
         return {};
     }
     if (const auto coding = query_text_header(request.get(), WINHTTP_QUERY_CONTENT_ENCODING);
         coding && !content_coding_allowed(*coding)) {
-        fail(info, std::string(kReasonBadEncoding), status);
+        fail(info, std::string(fetch_reason::kBadEncoding), status);
         return {};
     }
     DWORD announced = 0;
@@ -464,7 +453,7 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
                             WINHTTP_HEADER_NAME_BY_INDEX, &announced, &announced_size,
                             WINHTTP_NO_HEADER_INDEX) &&
         announced > limits.max_bytes) {
-        fail(info, std::string(kReasonTooLarge), status);
+        fail(info, std::string(fetch_reason::kTooLarge), status);
         return {};
     }
 
@@ -479,7 +468,7 @@ std::string fetch_bounded(std::string_view url, const WinHttpLimits& limits, Fet
             break;
         }
         if (available > limits.max_bytes - body.size()) {
-            fail(info, std::string(kReasonTooLarge), status);
+            fail(info, std::string(fetch_reason::kTooLarge), status);
             return {};
         }
         const std::size_t before = body.size();
@@ -515,6 +504,20 @@ DWORD WINAPI run_fetch(void* context) {
 constexpr DWORD kAnswerGraceMs = 250;
 
 }  // namespace
+
+WinHttpTimeouts winhttp_timeouts(const FetchLimits& limits, unsigned long long left_ms) {
+    const auto cut = [left_ms](int limit) {
+        return static_cast<int>(std::min<unsigned long long>(
+            static_cast<unsigned long long>(std::max(limit, 1)), left_ms));
+    };
+    const int connect_ms = cut(limits.connect_timeout_ms);
+    const int stall_ms = cut(limits.stall_timeout_ms);
+    return WinHttpTimeouts{.resolve_ms = connect_ms,
+                           .connect_ms = connect_ms,
+                           .send_ms = stall_ms,
+                           .receive_ms = stall_ms,
+                           .response_ms = stall_ms};
+}
 
 std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info,
                                            const StopSignal* stop) {
@@ -565,7 +568,7 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
     if (outcome != WAIT_OBJECT_0) {
         const bool by_stop = stop != nullptr && stop->raised();
         let_go(job);
-        fail(info, std::string(by_stop ? kReasonStopped : kReasonTimeout));
+        fail(info, std::string(by_stop ? kReasonStopped : fetch_reason::kTimeout));
         return {};
     }
     std::string body = std::move(job->body);

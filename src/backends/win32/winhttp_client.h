@@ -1,8 +1,8 @@
 #pragma once
-// The HTTP client over the system's WinHTTP. Every fetch has the bounds of the libcurl client of
-// the POSIX build (platform/curl/curl_http.h): connect and total timeouts, a stall limit (no byte
-// for that long ends the transfer), a cap on the body, http and https only, few redirects.
-#include <cstddef>
+// The HTTP client over the system's WinHTTP. Every fetch keeps the bounds of
+// platform/fetch_policy.h, as the libcurl client of the POSIX build does: connect and total
+// timeouts, a stall limit (no byte for that long ends the transfer), a cap on the body, http and
+// https only, few redirects.
 #include <string>
 #include <string_view>
 
@@ -10,21 +10,22 @@
 
 namespace quavik::win32 {
 
-// The bounds of one fetch, in milliseconds and bytes, with the values of the libcurl client.
-// (Plain numbers: <chrono> holds a text that GBK, the program's execution character set, cannot
-// write.)
-struct WinHttpLimits {
-    int connect_timeout_ms = 5000;
-    int total_timeout_ms = 15000;
-    int stall_timeout_ms = 10000;  // the libcurl client's low-speed limit: 1 byte in 10 s
-    std::size_t max_bytes = std::size_t{1} << 20;
-    long max_redirects = 3;
+// The waits of one blocking step, in milliseconds, as WinHttpSetTimeouts and
+// WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT take them: each bound cut to what is left of the total
+// time.
+struct WinHttpTimeouts {
+    int resolve_ms;
+    int connect_ms;
+    int send_ms;
+    int receive_ms;
+    int response_ms;
 };
+WinHttpTimeouts winhttp_timeouts(const FetchLimits& limits, unsigned long long left_ms);
 
 // Thread-safe: each fetch opens its own session, connection and request.
 class WinHttpClient : public HttpClient {
   public:
-    explicit WinHttpClient(WinHttpLimits limits = {}) : limits_(limits) {}
+    explicit WinHttpClient(FetchLimits limits = {}) : limits_(limits) {}
 
     // A GET of `url` from the server (never a cache), without retry. The body on a 2xx answer;
     // empty on any failure, with a short reason in `info->error`. Returns within the total
@@ -34,10 +35,10 @@ class WinHttpClient : public HttpClient {
     std::string fetch_url_bytes(std::string_view url, FetchInfo* info,
                                 const StopSignal* stop = nullptr) override;
 
-    const WinHttpLimits& limits() const { return limits_; }
+    const FetchLimits& limits() const { return limits_; }
 
   private:
-    WinHttpLimits limits_;
+    FetchLimits limits_;
 };
 
 }  // namespace quavik::win32
