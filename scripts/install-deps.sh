@@ -14,7 +14,7 @@ build_packages=(
 test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
-  curl
+  curl iproute2 procps
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3
 )

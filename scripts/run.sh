@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The program's main job: starts the local number-search and update service, then the window,
-# pointed at it. Without a display it runs everything on a virtual screen, makes a search for
-# province 10, city 101, pattern AAAA, and writes a screenshot of the window to screenshot.png
-# (QUAVIK_SCREENSHOT names another file). Installs missing Debian packages and builds first.
-# Every process it starts is ended, and its temporary files removed, when it exits.
+# The program's main job: the window, whose searches go to the bundled number-search service
+# that the program starts itself (unless the settings name another). Without a display it runs
+# on a virtual screen, makes a search for province 10, city 101, pattern AAAA, and writes a
+# screenshot of the window to screenshot.png (QUAVIK_SCREENSHOT names another file). Installs
+# missing Debian packages and builds first. Every process it starts is ended, and its temporary
+# files removed, when it exits (the program ends its service itself).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,7 +22,6 @@ cmake --build build -j2 --target quavik quavik-service window_units
 source scripts/lib/display.sh
 source scripts/lib/program.sh
 source scripts/lib/search_demo.sh
-source scripts/lib/service.sh
 # The processes still running; one that has been waited for leaves the list, so that its number,
 # free again, is never signalled.
 pids=()
@@ -36,17 +36,6 @@ cleanup() {
 trap cleanup EXIT
 work=$(mktemp -d)
 
-# The service picks a free port and says which on its first line.
-service_log="$work/service.log"
-start_service "$service_log" build/quavik-service
-service=$service_pid
-pids+=("$service")
-port=$(service_port "$service_log") ||
-  { echo "the service did not start:" >&2; cat "$service_log" >&2; exit 1; }
-echo "service: http://127.0.0.1:$port"
-export QUAVIK_SEARCH_HOST="127.0.0.1:$port"
-export QUAVIK_UPDATE_HOST="127.0.0.1:$port"
-
 if [ $headless -eq 0 ]; then
   status=0
   build/quavik || status=$?
@@ -55,15 +44,17 @@ fi
 
 start_virtual_display 1920x1080
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
-build/quavik &
+# The program passes on what its service logs, the searches it answers among it.
+program_log="$work/program.log"
+build/quavik 2> >(tee "$program_log" >&2) &
 app=$!
-pids=("$service" "$app")
+pids=("$app")
 window=$(program_window "$app")
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
 read_window_units build/window_units.txt
-search_through_window "$window" 10 101 AAAA "$service_log" "$screenshot" "$work" ||
+search_through_window "$window" 10 101 AAAA "$program_log" "$screenshot" "$work" ||
   echo "no page appeared in the window; the screenshot shows what there was" >&2
 echo "screenshot: $screenshot"
 end_with_escape "$window" "$app" 30 || { echo "quavik did not end after Esc" >&2; exit 1; }
-pids=("$service")
+pids=()
 echo "quavik exited with code $program_status"
