@@ -27,6 +27,12 @@ constexpr QueryKey kPatternKey  = {"lh",         "靓号类型（大写），例
 
 constexpr std::size_t kQuotedCharacters = 32;
 
+// The first thing under the heading of a result page: the numbers are made up, and a person must
+// not take them for numbers a carrier has on offer.
+constexpr std::string_view kSampleNotice =
+    "<p class=\"notice\"><strong>样例数据：</strong>本页号码是为演示生成的样例，"
+    "不是运营商的实时库存，不能据此选号办理。</p>\n";
+
 // What a refusal page adds to its status.
 struct StatusReason {
     int status;
@@ -77,6 +83,8 @@ constexpr std::string_view kStyle = R"css(
          letter-spacing: 1px; }
   b.hit { color: #d7263d; }
   .price { color: #f46036; font-size: 14px; }
+  .notice { background: #fff4d6; border: 1px solid #f0c36d; color: #5c4400; padding: 8px 12px;
+            margin-bottom: 14px; border-radius: 4px; font-size: 14px; }
   .error { background: #fff; border-left: 4px solid #d7263d; padding: 12px 16px;
            border-radius: 4px; }
   table { border-collapse: collapse; margin-top: 14px; background: #fff; }
@@ -226,7 +234,8 @@ PageAnswer number_search_page(const QueryParams& params) {
                          " 个号码可选（省份ID " + std::to_string(province->id) + "，市区ID " +
                          std::to_string(city->id) + "）</p>\n";
 
-    std::string body = "<nav>";
+    std::string body(kSampleNotice);
+    body += "<nav>";
     for (std::string_view known : kPatternTypes) {
         if (known == pattern) {
             body += "<span>" + std::string(known) + "</span>";

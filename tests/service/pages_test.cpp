@@ -29,6 +29,24 @@ TEST(NumberSearchPage, ListsTheCitysNumbersWithTheirPatternHighlighted) {
     }
 }
 
+// The sample's numbers are made up: every result page says so first thing under its heading,
+// before the pattern links and the numbers, not only in the footer.
+TEST(NumberSearchPage, SaysFirstThatTheNumbersAreASample) {
+    const std::string notice =
+        "<p class=\"notice\"><strong>样例数据：</strong>"
+        "本页号码是为演示生成的样例，不是运营商的实时库存";
+    for (const char* type : {"AAAA", "AA", "ABCDE"}) {
+        SCOPED_TRACE(type);
+        const PageAnswer answer = number_search_page(search_params("30", "311", type));
+        ASSERT_EQ(answer.status, 200);
+        const std::size_t main = answer.html.find("<main>\n");
+        ASSERT_NE(main, std::string::npos);
+        EXPECT_EQ(answer.html.find(notice), main + 7) << answer.html.substr(main, 400);
+        EXPECT_LT(answer.html.find(notice), answer.html.find("<nav>"));
+        EXPECT_LT(answer.html.find(notice), answer.html.find("<ul class=\"numbers\">"));
+    }
+}
+
 TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
     struct Row {
         const char* name;
