@@ -8,9 +8,9 @@
 // Answers from a stock: the file given with --stock, read again when it changes or on SIGHUP,
 // else the bundled sample (stock_source.h). Listens on 127.0.0.1 unless --listen names another
 // address. The first line on stdout is "listening on http://ADDRESS:PORT"; the stock's load
-// reports go to stderr. SIGTERM or SIGINT stop it cleanly (exit code 0). Only GET and HEAD are taken (405 otherwise)
-// and no request body is read (413 past a few kilobytes); the connections, the time to send a
-// request and the size of its head are bounded (server.h).
+// reports go to stderr. SIGTERM or SIGINT stop it cleanly (exit code 0). Only GET and HEAD are
+// taken (405 otherwise) and no request body is read (413 past a few kilobytes); the connections,
+// the time to send a request and the size of its head are bounded (server.h).
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -122,13 +122,13 @@ std::unique_ptr<quavik::StockSource> start_stock(const std::string& file) {
                                         kSampleStockCsv_size);
     quavik::StockLoad sample = quavik::read_stock(sample_bytes, true);
     if (!sample.stock) {
-        std::cerr << "quavik-service: " << quavik::load_summary(sample, "(bundled sample)")
-                  << "\n";
+        std::cerr << "quavik-service: " << quavik::load_summary(sample, "(bundled sample)") << "\n";
         return nullptr;
     }
     auto source = std::make_unique<quavik::StockSource>(
-        sample.stock, file, quavik::StockLimits{},
-        [](const std::string& line) { std::fprintf(stderr, "quavik-service: %s\n", line.c_str()); });
+        sample.stock, file, quavik::StockLimits{}, [](const std::string& line) {
+            std::fprintf(stderr, "quavik-service: %s\n", line.c_str());
+        });
     if (!file.empty()) {
         source->reload();
         source->watch(std::chrono::seconds(1));
@@ -451,9 +451,8 @@ int main(int argc, char** argv) {
     } else if (!server.bind_to_port(options.listen, port)) {
         port = -1;
     }
-    const std::string host = options.listen.find(':') == std::string::npos
-                                 ? options.listen
-                                 : "[" + options.listen + "]";
+    const std::string host =
+        options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     if (port <= 0) {
         std::cerr << "quavik-service: cannot listen on " << host << ":" << options.port << ": "
                   << std::strerror(errno) << "\n";
