@@ -57,25 +57,31 @@ Stock::Stock(std::vector<StockEntry> entries, std::string notes, bool sample)
         listing_starts_[slot] += listing_starts_[slot - 1];
     }
     listing_.resize(listing_starts_.back());
-    std::vector<std::uint32_t> next(listing_starts_.begin(), listing_starts_.end() - 1);
+    // The entries cheapest first, ties by number: filled in that order, every listing is too.
+    // (The keys sit beside the indexes, so the sort reads no entry.)
+    struct Key {
+        std::uint64_t number;
+        std::uint32_t price_fen;
+        std::uint32_t index;
+    };
+    std::vector<Key> order(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
+        order[i] = {entries_[i].number, entries_[i].price_fen, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+        return a.price_fen != b.price_fen ? a.price_fen < b.price_fen : a.number < b.number;
+    });
+    std::vector<std::uint32_t> next(listing_starts_.begin(), listing_starts_.end() - 1);
+    for (const Key& key : order) {
+        const StockEntry& entry = entries_[key.index];
         for (std::size_t type = 0; type < kTypes; ++type) {
-            if (has_pattern(entries_[i].types, static_cast<int>(type))) {
-                const std::size_t slot = slot_of(entries_[i].city, static_cast<int>(type));
+            if (has_pattern(entry.types, static_cast<int>(type))) {
+                const std::size_t slot = slot_of(entry.city, static_cast<int>(type));
                 if (slot < kCitySlots * kTypes) {
-                    listing_[next[slot]++] = static_cast<std::uint32_t>(i);
+                    listing_[next[slot]++] = key.index;
                 }
             }
         }
-    }
-    const auto cheaper = [this](std::uint32_t a, std::uint32_t b) {
-        const StockEntry& x = entries_[a];
-        const StockEntry& y = entries_[b];
-        return x.price_fen != y.price_fen ? x.price_fen < y.price_fen : x.number < y.number;
-    };
-    for (std::size_t slot = 0; slot + 1 < listing_starts_.size(); ++slot) {
-        std::sort(listing_.begin() + listing_starts_[slot],
-                  listing_.begin() + listing_starts_[slot + 1], cheaper);
     }
 }
 

@@ -50,6 +50,10 @@ constexpr ColumnName kColumnNames[] = {
 // clang-format on
 
 constexpr std::size_t kQuotedCharacters = 40;
+// The most rows a stock may hold, whatever its limits say: the duplicate check packs a row's
+// index into kIndexBits bits.
+constexpr int kIndexBits = 22;
+constexpr std::size_t kMostRows = (std::size_t{1} << kIndexBits) - 1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The length of the UTF-8 sequence at `i`, or 0 when none starts there (overlong forms,
@@ -136,7 +140,9 @@ std::string clean_note(std::string_view text, std::size_t* characters) {
 }
 
 std::string shown(std::string_view value) {
-    return "\"" + quote_for_display(value, kQuotedCharacters) + "\"";
+    std::string text = quote_for_display(value, kQuotedCharacters);
+    text.insert(text.begin(), '"');
+    return text += '"';
 }
 
 }  // namespace
@@ -382,10 +388,30 @@ std::optional<std::uint32_t> parse_price_fen(std::string_view text) {
     return fen;  // at most 9,999,999.99 yuan by the seven digits
 }
 
+// What every row is checked against: the header, the encoding, and the reference tables as
+// arrays by ID (a search of the tables for each of a million rows would cost more than the rest
+// of the check).
+struct RowContext {
+    Header header;
+    bool gbk = false;
+    std::array<bool, 100> provinces{};       // by province ID
+    std::array<std::uint8_t, 1000> owner{};  // the province ID of each city ID, 0 for none
+
+    RowContext(const Header& columns, bool is_gbk) : header(columns), gbk(is_gbk) {
+        for (const Province& province : quavik::provinces()) {
+            provinces[static_cast<std::size_t>(province.id)] = true;
+            for (const City& city : province.cities) {
+                owner[static_cast<std::size_t>(city.id)] = static_cast<std::uint8_t>(province.id);
+            }
+        }
+    }
+};
+
 // Checks one data row; fills `*entry` (its note appended to `*notes`) or returns the fault.
 std::optional<RefusedRow> check_row(const std::vector<std::string>& fields, std::size_t count,
-                                    const Header& header, bool gbk, StockEntry* entry,
+                                    const RowContext& context, StockEntry* entry,
                                     std::string* notes) {
+    const Header& header = context.header;
     if (count != header.fields) {
         return RefusedRow{
             0, RowFault::kFieldCount,
@@ -420,7 +446,7 @@ std::optional<RefusedRow> check_row(const std::vector<std::string>& fields, std:
     }
     std::string note;
     if (header.index[kNoteColumn] >= 0) {
-        const std::optional<std::string> text = field_text(field(kNoteColumn), gbk);
+        const std::optional<std::string> text = field_text(field(kNoteColumn), context.gbk);
         if (!text) {
             return RefusedRow{0, RowFault::kEncoding, "the note is not GBK text"};
         }
@@ -456,26 +482,28 @@ struct Candidate {
 
 // Refuses every listing of a number after its first; the first listings stay, in file order.
 std::vector<StockEntry> drop_duplicates(std::vector<Candidate> candidates, StockLoad* load) {
-    std::vector<std::uint32_t> order(candidates.size());
+    // Each candidate as one integer, its number above its index: sorted, the listings of a
+    // number lie together, in file order. (A mobile number is below 2^35, an index below 2^22.)
+    static_assert(kMostRows < (std::size_t{1} << kIndexBits));
+    std::vector<std::uint64_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<std::uint32_t>(i);
+        order[i] = candidates[i].entry.number << kIndexBits | i;
     }
-    // Candidates are in file order, so the index breaks ties by line.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return candidates[a].entry.number != candidates[b].entry.number
-                   ? candidates[a].entry.number < candidates[b].entry.number
-                   : a < b;
-    });
+    std::sort(order.begin(), order.end());
+    const auto index_of = [](std::uint64_t key) {
+        return static_cast<std::size_t>(key & ((std::uint64_t{1} << kIndexBits) - 1));
+    };
     std::vector<bool> dropped(candidates.size(), false);
     std::vector<std::pair<std::size_t, std::size_t>> duplicates;  // line, first line
     std::size_t run_start = 0;
     for (std::size_t i = 1; i < order.size(); ++i) {
-        if (candidates[order[i]].entry.number != candidates[order[run_start]].entry.number) {
+        if (order[i] >> kIndexBits != order[run_start] >> kIndexBits) {
             run_start = i;
             continue;
         }
-        dropped[order[i]] = true;
-        duplicates.emplace_back(candidates[order[i]].line, candidates[order[run_start]].line);
+        dropped[index_of(order[i])] = true;
+        duplicates.emplace_back(candidates[index_of(order[i])].line,
+                                candidates[index_of(order[run_start])].line);
     }
     // The rows named one by one are the first by line, whichever fault refused them.
     std::sort(duplicates.begin(), duplicates.end());
@@ -518,7 +546,8 @@ StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& lim
     std::vector<std::string> fields;
     std::size_t count = 0;
     std::size_t line = 0;
-    std::optional<Header> header;
+    std::optional<RowContext> context;
+    const std::size_t most_rows = std::min(limits.rows, kMostRows);
     std::vector<Candidate> candidates;
     std::string notes;
     for (RecordStatus status;
@@ -526,21 +555,23 @@ StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& lim
         if (status == RecordStatus::kRow && is_blank_row(fields, count)) {
             continue;
         }
-        if (!header) {
+        if (!context) {
             if (status != RecordStatus::kRow) {
                 load.error = "the header (line " + std::to_string(line) + ") is " +
                              (status == RecordStatus::kTooLong ? "too long" : "badly quoted");
                 return load;
             }
-            if (!(header = read_header(fields, count, gbk, &load))) {
+            const std::optional<Header> header = read_header(fields, count, gbk, &load);
+            if (!header) {
                 return load;
             }
+            context.emplace(*header, gbk);
             continue;
         }
-        if (load.rows_read == limits.rows) {
+        if (load.rows_read == most_rows) {
             load.notices.push_back("rows after line " + std::to_string(line - 1) +
                                    " are not read: a stock holds at most " +
-                                   std::to_string(limits.rows) + " rows");
+                                   std::to_string(most_rows) + " rows");
             break;
         }
         ++load.rows_read;
@@ -555,14 +586,14 @@ StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& lim
         }
         StockEntry entry;
         if (std::optional<RefusedRow> refusal =
-                check_row(fields, count, *header, gbk, &entry, &notes)) {
+                check_row(fields, count, *context, &entry, &notes)) {
             refusal->line = line;
             record_refusal(&load, std::move(*refusal));
             continue;
         }
         candidates.push_back({entry, line});
     }
-    if (!header) {
+    if (!context) {
         load.error = "the file holds no header and no row";
         return load;
     }
@@ -613,23 +644,24 @@ std::string load_summary(const StockLoad& load, std::string_view name) {
     if (!load.encoding.empty()) {
         line += " (" + load.encoding + ")";
     }
-    if (!load.stock) {
-        return line + ": not loaded: " + load.error;
-    }
-    line += ": " + std::to_string(load.rows_read) + " rows read, " +
-            std::to_string(load.rows_served) + " served";
-    if (load.rows_untyped > 0) {
-        line += " (" + std::to_string(load.rows_untyped) + " of no pattern type, on no page)";
-    }
-    line += ", " + std::to_string(load.rows_refused()) + " refused";
-    std::string reasons;
-    for (std::size_t i = 0; i < kRowFaultCount; ++i) {
-        if (load.refused_by_fault[i] > 0) {
-            reasons += (reasons.empty() ? "" : ", ") + std::to_string(load.refused_by_fault[i]) +
-                       " " + std::string(kRowFaultNames[i]);
+    if (load.stock || load.rows_read > 0) {
+        line += ": " + std::to_string(load.rows_read) + " rows read, " +
+                std::to_string(load.rows_served) + " served";
+        if (load.rows_untyped > 0) {
+            line += " (" + std::to_string(load.rows_untyped) + " of no pattern type, on no page)";
         }
+        line += ", " + std::to_string(load.rows_refused()) + " refused";
+        std::string reasons;
+        for (std::size_t i = 0; i < kRowFaultCount; ++i) {
+            if (load.refused_by_fault[i] > 0) {
+                reasons += (reasons.empty() ? "" : ", ") +
+                           std::to_string(load.refused_by_fault[i]) + " " +
+                           std::string(kRowFaultNames[i]);
+            }
+        }
+        line += reasons.empty() ? "" : " (" + reasons + ")";
     }
-    return reasons.empty() ? line : line + " (" + reasons + ")";
+    return load.stock ? line : line + ": not loaded: " + load.error;
 }
 
 }  // namespace quavik

@@ -37,7 +37,7 @@ namespace quavik {
 struct StockLimits {
     std::uint64_t file_bytes = 256u * 1024 * 1024;  // the whole file
     std::size_t row_bytes = 4096;                   // one row, quoted line ends included
-    std::size_t rows = 3'000'000;                   // data rows read; later rows are not
+    std::size_t rows = 3'000'000;  // data rows read, later ones not (4194303 at most)
 };
 
 constexpr std::uint32_t kMostPriceFen = 999'999'999;  // 9,999,999.99 yuan
