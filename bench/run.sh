@@ -5,7 +5,9 @@
 #   a fresh start typed as a person does, the first search against the later ones, each key
 #     until its character is on the screen, and the memory of all processes after one search
 #     (bench/first_search.sh);
-#   later searches through the real window in one process (bench_search_latency).
+#   later searches through the real window in one process (bench_search_latency);
+#   the service's stock at a million numbers: load, memory held, one query, requests during
+#     reloads (bench_stock_load).
 # Usage: bench/run.sh [BUILD_DIR] [STARTUP_RUNS] [FRESH_STARTS]
 # Builds nothing: build the program, the service and the bench targets first (a release build).
 # Without a display it makes a virtual screen with a window manager.
@@ -33,6 +35,7 @@ echo "load average (1, 5, 15 min) before: $(load)"
 bench/startup.sh "$build" "$startup_runs" | tee "$work/startup"
 bench/first_search.sh "$build" "$fresh_starts" >"$work/fresh"
 "$build/bench/bench_search_latency" 20 | tee "$work/latency"
+"$build/bench/bench_stock_load" 2>/dev/null | tee "$work/stock"
 echo "load average (1, 5, 15 min) after:  $(load)"
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print 0; else print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
@@ -77,5 +80,6 @@ printf '%-58s %-30s %-28s %s\n' "memory of all processes before a search, vs bar
 printf '%-58s %-30s %-28s %s\n' "memory of all processes after one search" \
   "$after_total MiB (window $(kind quavik), web $(kind WebKitWebProces), network $(kind WebKitNetworkPr))" \
   "<= 300 MiB" "$(verdict "$after_total <= 300")"
+grep '^stock of 1,000,000 numbers' "$work/stock"
 echo "(engine start on the main thread, after a keystroke was shown: median $warm ms; fresh-start"
 echo " figures run from just before xdotool sends the click or key, so they include its start)"

@@ -20,6 +20,8 @@
 #include "frame/event_dispatcher.h"
 #include "frame/frame.h"
 #include "pages.h"
+#include "stock_generator.h"
+#include "stock_reader.h"
 
 namespace {
 
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     std::mutex mutex;
     Clock::time_point request_received;
     std::atomic<int> searches{0};
+    const std::shared_ptr<const Stock> stock =
+        read_stock(generate_stock_csv(kSampleNumbers, kSampleSeed), true).stock;
     httplib::Server server;
     server.Get("/num.php", [&](const httplib::Request& request, httplib::Response& response) {
         {
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
         }
         ++searches;
         QueryParams params(request.params.begin(), request.params.end());
-        const PageAnswer answer = number_search_page(params);
+        const PageAnswer answer = number_search_page(params, *stock);
         response.status = answer.status;
         response.set_content(answer.html, "text/html; charset=utf-8");
     });

@@ -5,10 +5,12 @@
 //   GET /tazep                                       <www>/tazep.html, bytes unchanged
 //   GET /<file>                                      other static files of <www>
 //
-// Listens on 127.0.0.1 only. The first line on stdout is "listening on http://127.0.0.1:PORT";
-// SIGTERM or SIGINT stop it cleanly (exit code 0). Only GET and HEAD are taken (405 otherwise)
-// and no request body is read (413 past a few kilobytes); the connections, the time to send a
-// request and the size of its head are bounded (server.h).
+// Answers from a stock: the file given with --stock, read again when it changes or on SIGHUP,
+// else the bundled sample (stock_source.h). Listens on 127.0.0.1 unless --listen names another
+// address. The first line on stdout is "listening on http://ADDRESS:PORT"; the stock's load
+// reports go to stderr. SIGTERM or SIGINT stop it cleanly (exit code 0). Only GET and HEAD are
+// taken (405 otherwise) and no request body is read (413 past a few kilobytes); the connections,
+// the time to send a request and the size of its head are bounded (server.h).
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,15 +36,32 @@
 #include "pages.h"
 #include "requests.h"
 #include "server.h"
+#include "stock_reader.h"
+#include "stock_source.h"
+
+// The bundled sample stock file, made by quavik-stock-generate at build time.
+extern const unsigned char kSampleStockCsv[];
+extern const std::size_t kSampleStockCsv_size;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "usage: quavik-service [--port N] [--www DIR] [--tazep-charset NAME] [--max-connections N]\n"
-    "                      [--quiet]\n"
-    "  --port N             port on 127.0.0.1; 0 (the default) picks a free one\n"
+    "usage: quavik-service [--stock FILE] [--listen ADDRESS] [--port N] [--www DIR]\n"
+    "                      [--tazep-charset NAME] [--max-connections N] [--quiet]\n"
+    "  --stock FILE         the numbers to serve: a CSV file with a header row naming the\n"
+    "                       columns number,province,city,price[,note] (or\n"
+    "                       号码,省份id,市区id,价格[,备注]), UTF-8 or GBK. Read again when it\n"
+    "                       changes (looked at every second) or on SIGHUP; a file that cannot\n"
+    "                       be loaded keeps the numbers served before. At most 256 MiB, 3000000\n"
+    "                       rows, 4096 bytes a row. Without it (or until it loads) the service\n"
+    "                       serves its bundled sample, and every result page says so.\n"
+    "  --listen ADDRESS     the address to listen on (default 127.0.0.1: this machine only).\n"
+    "                       Another address, 0.0.0.0 for instance, lets other machines fetch\n"
+    "                       every page: the number search, /tazep and the files of --www; the\n"
+    "                       same bounds hold (connections, request time and size, no bodies)\n"
+    "  --port N             port to listen on; 0 (the default) picks a free one\n"
     "  --www DIR            static pages, tazep.html among them\n"
     "                       (default: ../share/quavik/www beside the program, else the\n"
     "                       source tree's service/www)\n"
@@ -56,6 +76,8 @@ constexpr int kMostConnections = 1000;
 
 struct Options {
     int port = 0;
+    std::string stock;
+    std::string listen = "127.0.0.1";
     std::string www;
     bool www_given = false;
     std::string tazep_charset = "gbk";
@@ -76,6 +98,42 @@ bool is_charset_name(std::string_view name) {
         }
     }
     return true;
+}
+
+// An IPv4 or IPv6 address or a host name: letters, digits and . - : only.
+bool is_listen_address(std::string_view address) {
+    if (address.empty() || address.size() > 253) {
+        return false;
+    }
+    for (char c : address) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stock to answer from: the bundled sample, replaced by the stock file once it loads and
+// again whenever it changes.
+std::unique_ptr<quavik::StockSource> start_stock(const std::string& file) {
+    const std::string_view sample_bytes(reinterpret_cast<const char*>(kSampleStockCsv),
+                                        kSampleStockCsv_size);
+    quavik::StockLoad sample = quavik::read_stock(sample_bytes, true);
+    if (!sample.stock) {
+        std::cerr << "quavik-service: " << quavik::load_summary(sample, "(bundled sample)") << "\n";
+        return nullptr;
+    }
+    auto source = std::make_unique<quavik::StockSource>(
+        sample.stock, file, quavik::StockLimits{}, [](const std::string& line) {
+            std::fprintf(stderr, "quavik-service: %s\n", line.c_str());
+        });
+    if (!file.empty()) {
+        source->reload();
+        source->watch(std::chrono::seconds(1));
+    }
+    return source;
 }
 
 // A decimal number from `least` to `most` (at most five digits).
@@ -110,7 +168,8 @@ std::optional<Options> parse_options(int argc, char** argv, bool* help) {
             has_value = true;
         }
         const bool takes_value = arg == "--port" || arg == "--www" || arg == "--tazep-charset" ||
-                                 arg == "--max-connections";
+                                 arg == "--max-connections" || arg == "--stock" ||
+                                 arg == "--listen";
         if (takes_value && !has_value) {
             if (i + 1 >= argc) {
                 std::cerr << "quavik-service: " << arg << " needs a value\n" << kUsage;
@@ -139,6 +198,20 @@ std::optional<Options> parse_options(int argc, char** argv, bool* help) {
                 return std::nullopt;
             }
             options.max_connections = *count;
+        } else if (arg == "--stock") {
+            if (value.empty()) {
+                std::cerr << "quavik-service: --stock takes a file\n";
+                return std::nullopt;
+            }
+            options.stock = value;
+        } else if (arg == "--listen") {
+            if (!is_listen_address(value)) {
+                std::cerr << "quavik-service: --listen takes an address such as 127.0.0.1, "
+                             "0.0.0.0 or ::1, not \""
+                          << value << "\"\n";
+                return std::nullopt;
+            }
+            options.listen = value;
         } else if (arg == "--www") {
             options.www = value;
             options.www_given = true;
@@ -247,14 +320,21 @@ int main(int argc, char** argv) {
                   << "; /tazep will answer 404\n";
     }
 
-    // SIGTERM and SIGINT are taken by one thread that stops the server; every other thread,
-    // the server's workers among them, has them blocked from here on.
+    // SIGTERM and SIGINT are taken by one thread that stops the server, SIGHUP by the same
+    // thread to reload the stock; every other thread, the server's workers and the stock's
+    // watcher among them, has them blocked from here on.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    const std::unique_ptr<quavik::StockSource> stock = start_stock(options.stock);
+    if (!stock) {
+        return 1;
+    }
 
     quavik::ConnectionLimits limits;
     limits.max_connections = static_cast<std::size_t>(options.max_connections);
@@ -264,9 +344,9 @@ int main(int argc, char** argv) {
 
     // The query is read from the target as it came: every key counts, a key repeated with the
     // same value too.
-    server.Get("/num.php", [](const httplib::Request& req, httplib::Response& res) {
-        send(res,
-             quavik::number_search_page(quavik::parse_query(quavik::query_of_target(req.target))));
+    server.Get("/num.php", [&stock](const httplib::Request& req, httplib::Response& res) {
+        send(res, quavik::number_search_page(
+                      quavik::parse_query(quavik::query_of_target(req.target)), *stock->current()));
     });
     server.Get("/tazep", [&](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> bytes = read_file(tazep_file);
@@ -367,22 +447,29 @@ int main(int argc, char** argv) {
 
     int port = options.port;
     if (port == 0) {
-        port = server.bind_to_any_port("127.0.0.1");
-    } else if (!server.bind_to_port("127.0.0.1", port)) {
+        port = server.bind_to_any_port(options.listen);
+    } else if (!server.bind_to_port(options.listen, port)) {
         port = -1;
     }
+    const std::string host =
+        options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
     if (port <= 0) {
-        std::cerr << "quavik-service: cannot listen on 127.0.0.1:" << options.port << ": "
+        std::cerr << "quavik-service: cannot listen on " << host << ":" << options.port << ": "
                   << std::strerror(errno) << "\n";
         return 1;
     }
-    std::cout << "listening on http://127.0.0.1:" << port << std::endl;
+    std::cout << "listening on http://" << host << ":" << port << std::endl;
 
     std::atomic<bool> listen_finished = false;
-    std::thread signal_waiter([&server, &stop_signals, &listen_finished] {
+    std::thread signal_waiter([&server, &stop_signals, &listen_finished, &stock] {
         while (!listen_finished) {
             timespec wait_limit{0, 100'000'000};  // looks at listen_finished now and then
-            if (sigtimedwait(&stop_signals, nullptr, &wait_limit) < 0) {
+            const int signal_number = sigtimedwait(&stop_signals, nullptr, &wait_limit);
+            if (signal_number < 0) {
+                continue;
+            }
+            if (signal_number == SIGHUP) {
+                stock->request_reload();
                 continue;
             }
             // A signal that comes before the accept loop has started must still stop it.

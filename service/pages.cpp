@@ -1,11 +1,13 @@
 #include "pages.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
-#include "number_inventory.h"
 #include "reference/reference_tables.h"
 #include "search/search_request.h"
+#include "stock.h"
 #include "text/characters.h"
 #include "text/text.h"
 
@@ -23,9 +25,27 @@ struct QueryKey {
 constexpr QueryKey kProvinceKey = {"shengfenid", "省份ID，两位数字，不以 0 开头，例如 10"  };
 constexpr QueryKey kCityKey     = {"shiquid",    "市区ID，三位数字，不以 0 开头，例如 101" };
 constexpr QueryKey kPatternKey  = {"lh",         "靓号类型（大写），例如 AAAA"             };
+constexpr QueryKey kPageKey     = {"page",       "页码（可省略），从 1 起的整数，例如 2"   };
 // clang-format on
 
 constexpr std::size_t kQuotedCharacters = 32;
+// Numbers on one page, as many as the program's view shows at once in two columns; "换一批"
+// shows the next ones.
+constexpr std::size_t kNumbersPerPage = 12;
+
+// A search whose keys were all checked.
+struct Search {
+    const Province* province;
+    const City* city;
+    std::string_view pattern;  // one of kPatternTypes
+    std::size_t page;          // 1-based, as asked; the stock wraps it round
+};
+
+// The first thing under the heading of a result page: the numbers are made up, and a person must
+// not take them for numbers a carrier has on offer.
+constexpr std::string_view kSampleNotice =
+    "<p class=\"notice\"><strong>样例数据：</strong>本页号码是为演示生成的样例，"
+    "不是运营商的实时库存，不能据此选号办理。</p>\n";
 
 // What a refusal page adds to its status.
 struct StatusReason {
@@ -77,6 +97,13 @@ constexpr std::string_view kStyle = R"css(
          letter-spacing: 1px; }
   b.hit { color: #d7263d; }
   .price { color: #f46036; font-size: 14px; }
+  .note { display: block; margin-top: 2px; color: #7b8794; font-family: "Noto Sans CJK SC",
+          "Microsoft YaHei", sans-serif; font-size: 12px; letter-spacing: 0; }
+  p.pages { margin: 0 0 12px; font-size: 14px; }
+  p.pages a { margin-left: 8px; color: #d7263d; }
+  p.empty a { margin-left: 6px; color: #d7263d; }
+  .notice { background: #fff4d6; border: 1px solid #f0c36d; color: #5c4400; padding: 8px 12px;
+            margin-bottom: 14px; border-radius: 4px; font-size: 14px; }
   .error { background: #fff; border-left: 4px solid #d7263d; padding: 12px 16px;
            border-radius: 4px; }
   table { border-collapse: collapse; margin-top: 14px; background: #fff; }
@@ -103,16 +130,14 @@ std::string page(std::string_view title, std::string_view header_html, std::stri
     html += header_html;
     html += "</header>\n<main>\n";
     html += body_html;
-    html +=
-        "</main>\n<footer>本页号码由本地选号服务按城市生成，仅供演示。</footer>\n</body>\n</"
-        "html>\n";
+    html += "</main>\n<footer>本地选号服务</footer>\n</body>\n</html>\n";
     return html;
 }
 
 PageAnswer bad_request(const std::string& message) {
     std::string body = "<p class=\"error\">" + html_escape(message) + "</p>\n";
     body += "<table>\n<tr><th>参数</th><th>应为</th></tr>\n";
-    for (const QueryKey& key : {kProvinceKey, kCityKey, kPatternKey}) {
+    for (const QueryKey& key : {kProvinceKey, kCityKey, kPatternKey, kPageKey}) {
         body += "<tr><td><code>" + std::string(key.key) + "</code></td><td>" +
                 html_escape(key.meaning) + "</td></tr>\n";
     }
@@ -157,50 +182,101 @@ std::string province_with_region(const Province& province) {
     return std::to_string(province.id) + "（" + std::string(province.region) + "）";
 }
 
-std::string search_link(int province, int city, std::string_view type) {
+std::string search_link(int province, int city, std::string_view type, std::size_t page = 1) {
     return "/num.php?shengfenid=" + std::to_string(province) +
-           "&amp;shiquid=" + std::to_string(city) + "&amp;lh=" + percent_encode(type);
+           "&amp;shiquid=" + std::to_string(city) + "&amp;lh=" + percent_encode(type) +
+           (page > 1 ? "&amp;page=" + std::to_string(page) : std::string());
 }
 
-}  // namespace
+// "¥1880", "¥99.50".
+std::string price_text(std::uint32_t fen) {
+    std::string text = "¥" + std::to_string(fen / 100);
+    if (fen % 100 != 0) {
+        text += "." + std::to_string(fen % 100 / 10) + std::to_string(fen % 10);
+    }
+    return text;
+}
 
-PageAnswer number_search_page(const QueryParams& params) {
+// The stock's numbers: the last digits, as many as the type has letters, are the pattern.
+std::string number_cards(const Stock& stock, std::span<const std::uint32_t> entries,
+                         std::size_t hit_digits) {
+    std::string html = "<ul class=\"numbers\">\n";
+    for (std::uint32_t index : entries) {
+        const StockEntry& entry = stock.entries()[index];
+        std::string number = std::to_string(entry.number);
+        const std::size_t split = number.size() - std::min(hit_digits, number.size());
+        html += "<li><span class=\"card\"><span class=\"num\">" + number.substr(0, split) +
+                "<b class=\"hit\">" + number.substr(split) + "</b>";
+        if (const std::string_view note = stock.note(entry); !note.empty()) {
+            html += "<span class=\"note\">" + html_escape(note) + "</span>";
+        }
+        html +=
+            "</span><span class=\"price\">" + price_text(entry.price_fen) + "</span></span></li>\n";
+    }
+    return html + "</ul>\n";
+}
+
+// No number of the type: said in words, with the types the city does have.
+std::string no_numbers(const Stock& stock, const Search& search) {
+    std::string html = "<p class=\"empty\">" + html_escape(search.city->name) + "暂无 " +
+                       std::string(search.pattern) + " 类型的号码。";
+    const PatternSet types = stock.city_types(search.city->id);
+    if (types == 0) {
+        return html + "该地区目前没有任何号码。</p>\n";
+    }
+    html += "该地区有号码的类型：";
+    for (std::size_t i = 0; i < kPatternTypes.size(); ++i) {
+        if (has_pattern(types, static_cast<int>(i))) {
+            html += " <a href=\"" +
+                    search_link(search.province->id, search.city->id, kPatternTypes[i]) + "\">" +
+                    std::string(kPatternTypes[i]) + "</a>";
+        }
+    }
+    return html + "</p>\n";
+}
+
+// The search a query asks for, or nothing with the message of its 400 page in `*error`.
+std::optional<Search> checked_search(const QueryParams& params, std::string* message) {
     std::string error;
+    const auto refuse = [message](std::string text) -> std::optional<Search> {
+        *message = std::move(text);
+        return std::nullopt;
+    };
     const std::optional<std::string> province_text = single_value(params, kProvinceKey, &error);
     if (!province_text) {
-        return bad_request(error);
+        return refuse(error);
     }
     const std::optional<int> province_id = parse_province_id(*province_text);
     if (!province_id) {
-        return bad_request(malformed(kProvinceKey, *province_text, "省份ID"));
+        return refuse(malformed(kProvinceKey, *province_text, "省份ID"));
     }
     const Province* province = find_province(*province_id);
     if (province == nullptr) {
-        return bad_request(invalid(kProvinceKey, "省份ID " + *province_text + " 不存在"));
+        return refuse(invalid(kProvinceKey, "省份ID " + *province_text + " 不存在"));
     }
 
     const std::optional<std::string> city_text = single_value(params, kCityKey, &error);
     if (!city_text) {
-        return bad_request(error);
+        return refuse(error);
     }
     const std::optional<int> city_id = parse_city_id(*city_text);
     if (!city_id) {
-        return bad_request(malformed(kCityKey, *city_text, "市区ID"));
+        return refuse(malformed(kCityKey, *city_text, "市区ID"));
     }
     const Province* owner = nullptr;
     const City* city = find_city(*city_id, &owner);
     if (city == nullptr || owner == nullptr) {
-        return bad_request(invalid(kCityKey, "市区ID " + *city_text + " 不存在"));
+        return refuse(invalid(kCityKey, "市区ID " + *city_text + " 不存在"));
     }
     if (owner->id != province->id) {
-        return bad_request(invalid(kCityKey, "市区ID " + *city_text + " 属于" +
-                                                 std::string(owner->region) + "，不属于省份ID " +
-                                                 province_with_region(*province)));
+        return refuse(invalid(kCityKey, "市区ID " + *city_text + " 属于" +
+                                            std::string(owner->region) + "，不属于省份ID " +
+                                            province_with_region(*province)));
     }
 
     const std::optional<std::string> type = single_value(params, kPatternKey, &error);
     if (!type) {
-        return bad_request(error);
+        return refuse(error);
     }
     std::string_view pattern;
     for (std::string_view known : kPatternTypes) {
@@ -214,44 +290,72 @@ PageAnswer number_search_page(const QueryParams& params) {
             list += list.empty() ? "" : ",";
             list += known;
         }
-        return bad_request(
+        return refuse(
             invalid(kPatternKey, "“" + quote_value(*type) + "”不是靓号类型，可用的类型：" + list));
     }
 
-    const std::vector<InventoryNumber> numbers = city_inventory(city->id, pattern);
-    const std::string place = std::string(province->region) + " · " + std::string(city->name);
+    std::size_t page = 1;
+    if (params.count(std::string(kPageKey.key)) > 0) {
+        const std::optional<std::string> page_text = single_value(params, kPageKey, &error);
+        if (!page_text) {
+            return refuse(error);
+        }
+        if (page_text->size() > 6 || !all_decimal_digits(*page_text) || *page_text == "0" ||
+            page_text->starts_with('0')) {
+            return refuse(malformed(kPageKey, *page_text, "页码"));
+        }
+        page = static_cast<std::size_t>(std::stoul(*page_text));
+    }
+    return Search{province, city, pattern, page};
+}
 
-    std::string header = "<h1>" + html_escape(place) + "</h1>\n<p>靓号类型 <strong>" +
-                         std::string(pattern) + "</strong>，共 " + std::to_string(numbers.size()) +
-                         " 个号码可选（省份ID " + std::to_string(province->id) + "，市区ID " +
-                         std::to_string(city->id) + "）</p>\n";
+PageAnswer result_page(const Search& search, const Stock& stock) {
+    const Province& province = *search.province;
+    const City& city = *search.city;
+    const StockPage found =
+        stock.page(city.id, pattern_type_index(search.pattern), search.page, kNumbersPerPage);
+    const std::string place = std::string(province.region) + " · " + std::string(city.name);
+    std::string header =
+        "<h1>" + html_escape(place) + "</h1>\n<p>靓号类型 <strong>" + std::string(search.pattern) +
+        "</strong>，共 " + std::to_string(found.total) + " 个号码可选（省份ID " +
+        std::to_string(province.id) + "，市区ID " + std::to_string(city.id) + "）</p>\n";
 
-    std::string body = "<nav>";
+    std::string body(stock.is_sample() ? kSampleNotice : "");
+    body += "<nav>";
     for (std::string_view known : kPatternTypes) {
-        if (known == pattern) {
+        if (known == search.pattern) {
             body += "<span>" + std::string(known) + "</span>";
         } else {
-            body += "<a href=\"" + search_link(province->id, city->id, known) + "\">" +
+            body += "<a href=\"" + search_link(province.id, city.id, known) + "\">" +
                     std::string(known) + "</a>";
         }
     }
     body += "</nav>\n";
-    if (numbers.empty()) {
-        body += "<p>暂无该类型的号码。</p>\n";
+    if (found.total == 0) {
+        body += no_numbers(stock, search);
     } else {
-        body += "<ul class=\"numbers\">\n";
-        for (const InventoryNumber& entry : numbers) {
-            const std::size_t split = entry.number.size() - entry.hit_digits;
-            body += "<li><span class=\"card\"><span class=\"num\">" +
-                    entry.number.substr(0, split) + "<b class=\"hit\">" +
-                    entry.number.substr(split) + "</b></span><span class=\"price\">¥" +
-                    std::to_string(entry.price) + "</span></span></li>\n";
+        if (found.pages > 1) {
+            body +=
+                "<p class=\"pages\">第 " + std::to_string(found.page) + " / " +
+                std::to_string(found.pages) + " 批 <a href=\"" +
+                search_link(province.id, city.id, search.pattern, found.page % found.pages + 1) +
+                "\">换一批</a></p>\n";
         }
-        body += "</ul>\n";
+        body += number_cards(stock, found.entries, search.pattern.size());
     }
-    const std::string title = std::string(province->region) + " " + std::string(city->name) +
-                              " - " + std::string(pattern) + " 靓号";
+    const std::string title = std::string(province.region) + " " + std::string(city.name) + " - " +
+                              std::string(search.pattern) + " 靓号";
     return {200, page(title, header, body)};
+}
+}  // namespace
+
+PageAnswer number_search_page(const QueryParams& params, const Stock& stock) {
+    std::string message;
+    const std::optional<Search> search = checked_search(params, &message);
+    if (!search) {
+        return bad_request(message);
+    }
+    return result_page(*search, stock);
 }
 
 PageAnswer not_found_page(std::string_view path) {

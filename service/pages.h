@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "stock.h"
+
 namespace quavik {
 
 // Sent with every HTML answer, and written as the first element of every page's <head>: the
@@ -20,9 +22,12 @@ struct PageAnswer {
 // The query keys and values as the server decoded them; a key may come more than once.
 using QueryParams = std::multimap<std::string, std::string>;
 
-// "/num.php": the numbers of pattern type `lh` in city `shiquid` of province `shengfenid`, or a
-// 400 page naming the first key that is missing, repeated or wrong and what it takes.
-PageAnswer number_search_page(const QueryParams& params);
+// "/num.php": the numbers of `stock` of pattern type `lh` in city `shiquid` of province
+// `shengfenid`, cheapest first (ties by number), a page at a time (`page`, 1 when absent; past
+// the last page it wraps round), with a link to the next page ("换一批"); or a 400 page naming
+// the first key that is missing, repeated or wrong and what it takes. A page of the bundled
+// sample says first that its numbers are a sample.
+PageAnswer number_search_page(const QueryParams& params, const Stock& stock);
 
 // Any path the service does not know.
 PageAnswer not_found_page(std::string_view path);

@@ -1,32 +1,24 @@
 #include "pattern_classifier.h"
 
+#include "reference/reference_tables.h"
+
 namespace quavik {
 
 namespace {
 
-struct PatternRule {
-    std::string_view type;  // also the shape, letter by letter
-    bool ascending;         // letters stand for consecutive ascending digits
-};
+// Whether the letters of `type` stand for consecutive ascending digits rather than for equal
+// and different ones: the runs are the types whose letters are all different.
+bool is_run(std::string_view type) {
+    for (std::size_t i = 1; i < type.size(); ++i) {
+        if (type[i] != type[i - 1] + 1) {
+            return false;
+        }
+    }
+    return type.size() > 1;
+}
 
-// In order of precedence: the first row whose shape the tail matches is the number's type.
-// clang-format off
-constexpr PatternRule kPatternRules[] = {
-    {"AAAAA", false},
-    {"ABCDE", true },
-    {"AAAA",  false},
-    {"ABCD",  true },
-    {"AABB",  false},
-    {"ABAB",  false},
-    {"AAA",   false},
-    {"ABC",   true },
-    {"AA",    false},
-};
-// clang-format on
-
-bool matches_shape(std::string_view tail, const PatternRule& rule) {
-    const std::string_view shape = rule.type;
-    if (rule.ascending) {
+bool matches_shape(std::string_view tail, std::string_view shape) {
+    if (is_run(shape)) {
         for (std::size_t i = 1; i < tail.size(); ++i) {
             if (tail[i] != tail[i - 1] + 1) {
                 return false;
@@ -47,19 +39,30 @@ bool matches_shape(std::string_view tail, const PatternRule& rule) {
 
 }  // namespace
 
-PatternMatch classify_number_pattern(std::string_view number) {
+int pattern_type_index(std::string_view type) {
+    for (std::size_t i = 0; i < kPatternTypes.size(); ++i) {
+        if (kPatternTypes[i] == type) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+PatternSet classify_number_patterns(std::string_view number) {
     for (char c : number) {
         if (c < '0' || c > '9') {
-            return {};
+            return 0;
         }
     }
-    for (const PatternRule& rule : kPatternRules) {
-        const std::size_t length = rule.type.size();
-        if (number.size() >= length && matches_shape(number.substr(number.size() - length), rule)) {
-            return {rule.type, length};
+    PatternSet set = 0;
+    for (std::size_t i = 0; i < kPatternTypes.size(); ++i) {
+        const std::string_view shape = kPatternTypes[i];
+        if (number.size() >= shape.size() &&
+            matches_shape(number.substr(number.size() - shape.size()), shape)) {
+            set = static_cast<PatternSet>(set | 1u << i);
         }
     }
-    return {};
+    return set;
 }
 
 }  // namespace quavik

@@ -1,36 +1,35 @@
 #pragma once
-// The pattern type of a mobile number, as the number-search service sorts its numbers.
+// The pattern types of a mobile number, as the number-search service sorts its numbers.
 //
-// A number's type is decided by its last digits alone. Each type's shape is its own name:
+// A number's types are decided by its last digits alone. Each type's shape is its own name:
 // equal letters stand for equal digits, different letters for different digits, so AABB and
 // ABAB need A != B (1111 is no AABB and 1212 is an ABAB, 1111 no ABAB). In the runs ABC, ABCD
 // and ABCDE every digit is one more than the digit before it: ascending only, and 0 does not
 // follow 9 (0123 is an ABCD, 7890 and 4321 are no runs).
 //
-// A number has at most one type: the first shape in this list that its tail matches, the
-// longer and rarer shapes first:
-//
-//   AAAAA  ABCDE  AAAA  ABCD  AABB  ABAB  AAA  ABC  AA
-//
-// So ...11111 is AAAAA (not AAAA, AAA or AA), ...1111 is AAAA, ...12345 is ABCDE (not ABCD or
-// ABC), ...1234 is ABCD, ...1122 is AABB (not AA), ...0111 is AAA. The service's page for a
-// type therefore lists the numbers whose best pattern is that type: no number stands on two
-// pages, and its price follows its best pattern. Shapes that cannot overlap (ABAB and AAA, say)
-// keep this order too, for one fixed rule.
+// A number has every type whose shape its tail matches, each shape laid over as many of the
+// last digits as it has letters. So ...11111 is AAAAA, AAAA, AAA and AA; ...1111 is AAAA, AAA
+// and AA; ...12345 is ABCDE, ABCD and ABC; ...1122 is AABB and AA; ...0111 is AAA and AA;
+// ...1212 is ABAB alone. The service's page for a type lists every number of that type, so a
+// number stands on the page of each type it has.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace quavik {
 
-struct PatternMatch {
-    std::string_view type;   // one of kPatternTypes, or empty when the tail shows none
-    std::size_t digits = 0;  // how many of the last digits form the pattern
+// A set of pattern types: bit i stands for kPatternTypes[i].
+using PatternSet = std::uint16_t;
 
-    bool operator==(const PatternMatch&) const = default;
-};
+// The index of `type` in kPatternTypes, or -1 when it is none of them.
+int pattern_type_index(std::string_view type);
+
+constexpr bool has_pattern(PatternSet set, int type_index) {
+    return type_index >= 0 && (set >> type_index & 1u) != 0;
+}
 
 // `number` is a string of decimal digits; anything else (or a string too short for any shape)
 // has no type.
-PatternMatch classify_number_pattern(std::string_view number);
+PatternSet classify_number_patterns(std::string_view number);
 
 }  // namespace quavik

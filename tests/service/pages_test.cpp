@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "number_inventory.h"
+#include "stock_reader.h"
 
 namespace quavik {
 namespace {
@@ -15,21 +15,128 @@ QueryParams search_params(std::string province, std::string city, std::string pa
             {"lh", std::move(pattern)}};
 }
 
-TEST(NumberSearchPage, ListsTheCitysNumbersWithTheirPatternHighlighted) {
-    const PageAnswer answer = number_search_page(search_params("10", "101", "AAAA"));
+std::shared_ptr<const Stock> stock_of(const std::string& rows, bool sample = false) {
+    const StockLoad load = read_stock("number,province,city,price,note\n" + rows, sample);
+    EXPECT_EQ(load.rows_refused(), 0u);
+    return load.stock;
+}
+
+// Two numbers of city 101 with notes (one with markup), one of city 102.
+const std::shared_ptr<const Stock> kStock = stock_of(
+    "13812348888,10,101,1880,含话费100元\n"
+    "13812341111,10,101,99.5,<b>可过户</b>\n"
+    "13912340000,10,102,60,\n");
+
+TEST(NumberSearchPage, ListsTheCitysNumbersCheapestFirstWithPatternPriceAndNote) {
+    const PageAnswer answer = number_search_page(search_params("10", "101", "AAAA"), *kStock);
     ASSERT_EQ(answer.status, 200);
     EXPECT_NE(answer.html.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(answer.html.find("<title>内蒙古地区 呼和浩特 - AAAA 靓号</title>"),
               std::string::npos);
-    for (const InventoryNumber& entry : city_inventory(101, "AAAA")) {
-        SCOPED_TRACE(entry.number);
-        const std::string shown =
-            entry.number.substr(0, 7) + "<b class=\"hit\">" + entry.number.substr(7) + "</b>";
-        EXPECT_NE(answer.html.find(shown), std::string::npos);
+    EXPECT_NE(answer.html.find("共 2 个号码可选"), std::string::npos);
+    const std::size_t first = answer.html.find(
+        "<span class=\"num\">1381234<b class=\"hit\">1111</b><span class=\"note\">"
+        "&lt;b&gt;可过户&lt;/b&gt;</span></span><span class=\"price\">¥99.50</span>");
+    const std::size_t second = answer.html.find(
+        "<span class=\"num\">1381234<b class=\"hit\">8888</b><span class=\"note\">含话费100元"
+        "</span></span><span class=\"price\">¥1880</span>");
+    EXPECT_NE(first, std::string::npos) << answer.html;
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(answer.html.find("13912340000"), std::string::npos);  // another city's
+    EXPECT_EQ(answer.html.find("换一批"), std::string::npos);       // one page only
+    // On the AA page the same numbers show their last two digits as the pattern.
+    const PageAnswer aa = number_search_page(search_params("10", "101", "AA"), *kStock);
+    EXPECT_NE(aa.html.find("138123411<b class=\"hit\">11</b>"), std::string::npos);
+}
+
+// The sample's numbers are made up: every page of the sample says so first thing under its
+// heading, before the pattern links and the numbers, not only in the footer. A page of the
+// operator's stock does not.
+TEST(NumberSearchPage, SaysFirstThatTheNumbersAreASampleExactlyForTheSample) {
+    const std::string notice =
+        "<p class=\"notice\"><strong>样例数据：</strong>"
+        "本页号码是为演示生成的样例，不是运营商的实时库存";
+    const std::shared_ptr<const Stock> sample = stock_of("13812348888,10,101,1880,\n", true);
+    for (const char* type : {"AAAA", "AA", "ABCDE"}) {
+        SCOPED_TRACE(type);
+        const PageAnswer answer = number_search_page(search_params("10", "101", type), *sample);
+        ASSERT_EQ(answer.status, 200);
+        const std::size_t main = answer.html.find("<main>\n");
+        ASSERT_NE(main, std::string::npos);
+        EXPECT_EQ(answer.html.find(notice), main + 7) << answer.html.substr(main, 400);
+        EXPECT_LT(answer.html.find(notice), answer.html.find("<nav>"));
+        EXPECT_EQ(number_search_page(search_params("10", "101", type), *kStock).html.find("样例"),
+                  std::string::npos);
     }
 }
 
+TEST(NumberSearchPage, ShowsAPageAtATimeAndTheNextBatchWrapsRound) {
+    std::string rows;
+    for (int i = 10; i < 35; ++i) {  // 25 numbers: pages of 12, 12 and 1
+        rows += "1380000" + std::to_string(i) + "11,10,101," + std::to_string(i) + ",\n";
+    }
+    const std::shared_ptr<const Stock> stock = stock_of(rows);
+    struct Row {
+        const char* name;
+        std::string page;  // "" for none
+        std::string shown;
+        std::string next;
+        std::size_t cards;
+    };
+    const Row rows_of_pages[] = {
+        {"no page key", "", "第 1 / 3 批", "lh=AA&amp;page=2\">换一批</a>", 12},
+        {"second", "2", "第 2 / 3 批", "lh=AA&amp;page=3\">换一批</a>", 12},
+        {"last", "3", "第 3 / 3 批", "lh=AA\">换一批</a>", 1},
+        {"past the last wraps", "4", "第 1 / 3 批", "lh=AA&amp;page=2\">换一批</a>", 12},
+    };
+    for (const Row& row : rows_of_pages) {
+        SCOPED_TRACE(row.name);
+        QueryParams params = search_params("10", "101", "AA");
+        if (!row.page.empty()) {
+            params.emplace("page", row.page);
+        }
+        const PageAnswer answer = number_search_page(params, *stock);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_NE(answer.html.find("共 25 个号码可选"), std::string::npos);
+        EXPECT_NE(answer.html.find(row.shown +
+                                   " <a href=\"/num.php?shengfenid=10&amp;shiquid=101"
+                                   "&amp;" +
+                                   row.next),
+                  std::string::npos)
+            << answer.html;
+        std::size_t cards = 0;
+        for (std::size_t at = answer.html.find("<li>"); at != std::string::npos;
+             at = answer.html.find("<li>", at + 1)) {
+            ++cards;
+        }
+        EXPECT_EQ(cards, row.cards);
+    }
+}
+
+TEST(NumberSearchPage, SaysInWordsWhenTheCityHasNoNumberOfTheType) {
+    const PageAnswer none = number_search_page(search_params("10", "101", "ABAB"), *kStock);
+    ASSERT_EQ(none.status, 200);
+    EXPECT_NE(
+        none.html.find("<p class=\"empty\">呼和浩特暂无 ABAB 类型的号码。该地区有号码的类型："
+                       " <a href=\"/num.php?shengfenid=10&amp;shiquid=101&amp;lh=AAAA\">"
+                       "AAAA</a> <a href=\"/num.php?shengfenid=10&amp;shiquid=101&amp;lh=AAA\">"
+                       "AAA</a> <a href=\"/num.php?shengfenid=10&amp;shiquid=101&amp;lh=AA\">"
+                       "AA</a></p>"),
+        std::string::npos)
+        << none.html;
+    EXPECT_EQ(none.html.find("<ul class=\"numbers\">"), std::string::npos);
+    const PageAnswer empty_city = number_search_page(search_params("10", "106", "AA"), *kStock);
+    EXPECT_NE(empty_city.html.find("乌海暂无 AA 类型的号码。该地区目前没有任何号码。"),
+              std::string::npos);
+}
+
 TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
+    const auto with_page = [](std::string page) {
+        QueryParams params = search_params("10", "101", "AAAA");
+        params.emplace("page", std::move(page));
+        return params;
+    };
     struct Row {
         const char* name;
         QueryParams params;
@@ -63,6 +170,17 @@ TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
                        "\xE2\x80\xAE"
                        "AAAA"),
          "“?AAAA”"},
+        {"page 0", with_page("0"), "参数 page 无效：“0”不是页码"},
+        {"page not a number", with_page("x"), "参数 page 无效：“x”不是页码"},
+        {"page too large", with_page("1234567"), "参数 page 无效"},
+        {"page with a leading zero", with_page("02"), "参数 page 无效"},
+        {"page given twice",
+         [&] {
+             QueryParams p = with_page("1");
+             p.emplace("page", "1");
+             return p;
+         }(),
+         "参数 page 出现了 2 次"},
         {"province with a zero-width space",
          search_params("1\xE2\x80\x8B"
                        "0",
@@ -71,7 +189,7 @@ TEST(NumberSearchPage, RefusesWrongParametersNamingTheKey) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const PageAnswer answer = number_search_page(row.params);
+        const PageAnswer answer = number_search_page(row.params, *kStock);
         EXPECT_EQ(answer.status, 400);
         EXPECT_NE(answer.html.find(row.message), std::string::npos) << answer.html;
         EXPECT_EQ(answer.html.find("<script"), std::string::npos);
@@ -88,8 +206,8 @@ TEST(ServicePages, AskForTheNewestEngineAndAvoidGridFlexAndCustomProperties) {
         PageAnswer answer;
     };
     const Row rows[] = {
-        {"numbers", number_search_page(search_params("10", "101", "AAAA"))},
-        {"bad search", number_search_page({})},
+        {"numbers", number_search_page(search_params("10", "101", "AAAA"), *kStock)},
+        {"bad search", number_search_page({}, *kStock)},
         {"not found", not_found_page("/x")},
         {"refusal", error_page(405, "/num.php")},
         {"busy", busy_page()},

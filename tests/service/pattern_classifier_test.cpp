@@ -2,63 +2,82 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+
+#include "reference/reference_tables.h"
 
 namespace quavik {
 namespace {
 
-TEST(ClassifyNumberPattern, TailDecidesAndTheMostSpecificShapeWins) {
+// The set's type names, in the order of kPatternTypes, separated by spaces.
+std::string type_names(PatternSet set) {
+    std::string names;
+    for (std::size_t i = 0; i < kPatternTypes.size(); ++i) {
+        if (has_pattern(set, static_cast<int>(i))) {
+            names += (names.empty() ? "" : " ") + std::string(kPatternTypes[i]);
+        }
+    }
+    return names;
+}
+
+TEST(ClassifyNumberPatterns, TheTailHasEveryTypeWhoseShapeItMatches) {
     struct Row {
         const char* name;
         std::string_view number;
-        std::string_view type;  // "" for none
-        std::size_t digits;
+        std::string_view types;  // in the order of kPatternTypes; "" for none
     };
     const Row rows[] = {
-        // One row per type.
-        {"AAAAA", "13812388888", "AAAAA", 5},
-        {"AAAA", "13812378888", "AAAA", 4},
-        {"AAA", "13812347888", "AAA", 3},
-        {"AA", "13812345688", "AA", 2},
-        {"ABC", "13812347456", "ABC", 3},
-        {"ABCD", "13812373456", "ABCD", 4},
-        {"ABCDE", "13812334567", "ABCDE", 5},
-        {"AABB", "13812347788", "AABB", 4},
-        {"ABAB", "13812343535", "ABAB", 4},
-        // Overlaps: the longer, rarer shape takes the number.
-        {"six equal digits are AAAAA", "13812888888", "AAAAA", 5},
-        {"AAAA is not also AAA", "13812301111", "AAAA", 4},
-        {"AAAA is not AABB (A must differ from B)", "13812371111", "AAAA", 4},
-        {"ABCD is not also ABC", "13812371234", "ABCD", 4},
-        {"ABCDE is not ABCD", "13812312345", "ABCDE", 5},
-        {"AABB is not AA", "13812341122", "AABB", 4},
-        {"1222 is AAA, not AABB", "13812341222", "AAA", 3},
-        {"ABAB needs A different from B", "13812342121", "ABAB", 4},
-        {"ABAB with a zero", "13812349090", "ABAB", 4},
+        // Each type on its own.
+        {"AA", "13812345688", "AA"},
+        {"AAA", "13812347888", "AAA AA"},
+        {"ABC", "13812347456", "ABC"},
+        {"ABAB", "13812343535", "ABAB"},
+        // The documented overlaps: a longer shape brings the shorter ones it contains.
+        {"AAAAA", "13812388888", "AAAAA AAAA AAA AA"},
+        {"six equal digits", "13812888888", "AAAAA AAAA AAA AA"},
+        {"AAAA", "13812301111", "AAAA AAA AA"},
+        {"ABCDE", "13812312345", "ABC ABCD ABCDE"},
+        {"ABCD", "13812371234", "ABC ABCD"},
+        {"AABB", "13812341122", "AA AABB"},
+        {"AAA after another digit", "13812340111", "AAA AA"},
+        {"1222 is AAA, not AABB", "13812341222", "AAA AA"},
+        // AABB and ABAB need A != B.
+        {"1111 is no AABB or ABAB", "13812371111", "AAAA AAA AA"},
+        {"ABAB with a zero", "13812349090", "ABAB"},
+        {"ABBA is none", "13812341221", ""},
         // Runs: ascending by one only, and 0 does not follow 9.
-        {"0123 is a run", "13812340123", "ABCD", 4},
-        {"01234 is a run", "13812301234", "ABCDE", 5},
-        {"56789 is a run", "13812356789", "ABCDE", 5},
-        {"descending is no run", "13812344321", "", 0},
-        {"9 then 0 is no run", "13812347890", "", 0},
-        {"step of two is no run", "13812340246", "", 0},
+        {"0123", "13812340123", "ABC ABCD"},
+        {"01234", "13812301234", "ABC ABCD ABCDE"},
+        {"56789", "13812356789", "ABC ABCD ABCDE"},
+        {"a run after a break", "13812347123", "ABC"},
+        {"descending", "13812344321", ""},
+        {"9 then 0", "13812347890", ""},
+        {"step of two", "13812340246", ""},
         // Only the tail counts.
-        {"pattern in the middle", "13888881234", "ABCD", 4},
-        {"pattern only in the middle", "13888880123", "ABCD", 4},
-        {"nothing at the end", "13888888812", "", 0},
-        // Not a number.
-        {"empty", "", "", 0},
-        {"one digit", "8", "", 0},
-        {"two digits", "88", "AA", 2},
-        {"letters", "1381234888A", "", 0},
-        {"space", "13812 88888", "", 0},
+        {"pattern in the middle", "13888881234", "ABC ABCD"},
+        {"nothing at the end", "13888888812", ""},
+        // Not a number, or too short for a shape.
+        {"empty", "", ""},
+        {"one digit", "8", ""},
+        {"two digits", "88", "AA"},
+        {"letters", "1381234888A", ""},
+        {"space", "13812 88888", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const PatternMatch match = classify_number_pattern(row.number);
-        EXPECT_EQ(match.type, row.type);
-        EXPECT_EQ(match.digits, row.digits);
+        EXPECT_EQ(type_names(classify_number_patterns(row.number)), row.types);
     }
+}
+
+TEST(PatternTypeIndex, NamesTheTypesOfTheReferenceTextOnly) {
+    for (std::size_t i = 0; i < kPatternTypes.size(); ++i) {
+        EXPECT_EQ(pattern_type_index(kPatternTypes[i]), static_cast<int>(i));
+    }
+    for (std::string_view other : {"", "aaaa", "AAAAAA", "ABCDEF", "AB"}) {
+        EXPECT_EQ(pattern_type_index(other), -1) << other;
+    }
+    EXPECT_FALSE(has_pattern(0xFFFF, -1));
 }
 
 }  // namespace

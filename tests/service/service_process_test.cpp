@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,8 @@ class ServiceProcess {
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     const std::string& first_line() const { return first_line_; }
+
+    void signal(int signal_number) const { kill(pid_, signal_number); }
 
     // The port of "listening on http://127.0.0.1:PORT", or 0.
     int port() const {
@@ -711,6 +714,162 @@ TEST(ServiceDefaults, ServesTheRepositoryPagesWithoutWwwOption) {
     EXPECT_NE(index->body.find("<head>\n<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"),
               std::string::npos);
     EXPECT_EQ(service.stop(SIGTERM), std::optional<int>(0));
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// Polls `condition` until it holds or the limit has passed.
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return true;
+}
+
+// Replaces the stock file whole, as an operator's export that writes a new file and renames it.
+void replace_file(const fs::path& file, const std::string& bytes) {
+    const fs::path part = file.string() + ".part";
+    std::ofstream(part, std::ios::binary) << bytes;
+    fs::rename(part, file);
+}
+
+// Version `version` of a stock: 30 numbers of city 101, each of type AA and noted "v<version>".
+std::string stock_version(int version) {
+    std::string csv = "号码,省份id,市区id,价格,备注\r\n";
+    for (int i = 0; i < 30; ++i) {
+        csv += "139" + std::to_string(100000 + version * 100 + i) + "22,10,101," +
+               std::to_string(i) + ",v" + std::to_string(version) + "\r\n";
+    }
+    return csv;
+}
+
+// The notes of the numbers on a page, each once.
+std::set<std::string> notes_on(const std::string& page) {
+    std::set<std::string> notes;
+    constexpr std::string_view kOpen = "<span class=\"note\">";
+    for (std::size_t at = page.find(kOpen); at != std::string::npos;
+         at = page.find(kOpen, at + 1)) {
+        const std::size_t start = at + kOpen.size();
+        notes.insert(page.substr(start, page.find('<', start) - start));
+    }
+    return notes;
+}
+
+// The operator's file replaced again and again (SIGHUP after each) while a client keeps asking:
+// every page is one whole version, never a mix, never the sample, never empty; a broken file in
+// between keeps the stock that was served and says why in the log.
+TEST_F(ServiceProcessTest, ReloadsTheStockFileWholeWhileRequestsGoOn) {
+    const fs::path file = www_ / "stock.csv";
+    replace_file(file, stock_version(1));
+    const fs::path log = www_ / "service.log";
+    auto service = start_service({"--stock", file.string(), "--quiet"}, log.string());
+    const std::string search = "/num.php?shengfenid=10&shiquid=101&lh=AA";
+
+    std::atomic<bool> done = false;
+    std::atomic<int> answers = 0;
+    std::vector<std::string> bad_pages;
+    std::thread reader([&] {
+        httplib::Client client("127.0.0.1", service->port());
+        while (!done) {
+            const auto page = client.Get(search);
+            const std::set<std::string> notes =
+                page ? notes_on(page->body) : std::set<std::string>{};
+            if (!page || page->status != 200 || notes.size() != 1 ||
+                page->body.find("共 30 个号码可选") == std::string::npos ||
+                page->body.find("样例") != std::string::npos) {
+                bad_pages.push_back(page ? page->body : "no answer");
+            }
+            ++answers;
+        }
+    });
+    const auto shows = [&](int version) {
+        return wait_until([&] {
+            const auto page = httplib::Client("127.0.0.1", service->port()).Get(search);
+            return page &&
+                   notes_on(page->body) == std::set<std::string>{"v" + std::to_string(version)};
+        });
+    };
+    EXPECT_TRUE(shows(1));
+    for (int version = 2; version <= 25; ++version) {
+        replace_file(file, stock_version(version));
+        service->signal(SIGHUP);
+        ASSERT_TRUE(shows(version)) << version;
+        if (version == 10) {
+            replace_file(file, "号码,省份id,市区id\r\n13900000022,10,101\r\n");
+            service->signal(SIGHUP);
+            EXPECT_TRUE(wait_until([&] {
+                return read_text(log).find(
+                           "not loaded: the header (the first row) names no "
+                           "price column") != std::string::npos;
+            }));
+            EXPECT_TRUE(shows(10));
+        }
+    }
+    EXPECT_TRUE(wait_until([&] { return answers > 100; }));
+    done = true;
+    reader.join();
+    EXPECT_TRUE(bad_pages.empty()) << bad_pages.size() << " bad pages, the first:\n"
+                                   << (bad_pages.empty() ? "" : bad_pages.front());
+    EXPECT_EQ(service->stop(SIGTERM), std::optional<int>(0));
+    EXPECT_NE(read_text(log).find("stock " + file.string() +
+                                  " (UTF-8): 30 rows read, 30 served, 0 refused"),
+              std::string::npos);
+}
+
+// A stock file that cannot be loaded at the start leaves the bundled sample in service, said so
+// on every page; the file is watched, and once it is fixed its numbers replace the sample.
+TEST_F(ServiceProcessTest, ServesTheSampleUntilTheStockFileLoads) {
+    const fs::path file = www_ / "stock.csv";
+    const fs::path log = www_ / "service.log";
+    // The first version holds only bad rows.
+    replace_file(file, "号码,省份id,市区id,价格\n1391234567,10,101,1\n13912345678,11,101,1\n");
+    auto service = start_service({"--stock", file.string(), "--quiet"}, log.string());
+    httplib::Client client("127.0.0.1", service->port());
+    const std::string search = "/num.php?shengfenid=10&shiquid=101&lh=AAAA";
+    auto sample = client.Get(search);
+    ASSERT_TRUE(sample);
+    EXPECT_NE(sample->body.find("<p class=\"notice\"><strong>样例数据"), std::string::npos);
+    const std::string logged = read_text(log);
+    EXPECT_NE(logged.find("line 2: bad number \"1391234567\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("line 3: city of another province city 101 belongs to province 10, "
+                          "not 11"),
+              std::string::npos);
+    EXPECT_NE(logged.find("2 rows read, 0 served, 2 refused (1 bad number, 1 city of another "
+                          "province)"),
+              std::string::npos);
+    EXPECT_NE(logged.find("serving the bundled sample until the file can be loaded"),
+              std::string::npos);
+
+    replace_file(file, "号码,省份id,市区id,价格\n13912348888,10,101,1\n");
+    EXPECT_TRUE(wait_until([&] {
+        const auto page = httplib::Client("127.0.0.1", service->port()).Get(search);
+        return page && page->body.find("1391234<b class=\"hit\">8888</b>") != std::string::npos;
+    }));
+    auto own = client.Get(search);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->body.find("样例"), std::string::npos);
+    EXPECT_NE(own->body.find("共 1 个号码可选"), std::string::npos);
+    EXPECT_EQ(service->stop(SIGTERM), std::optional<int>(0));
+}
+
+TEST(ServiceOptions, RefusesABadListenAddressOrAnEmptyStock) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--listen", "http://x"}, {"--listen", ""}, {"--stock="}}) {
+        ServiceProcess service(args);
+        EXPECT_EQ(service.first_line(), "");
+        const std::optional<int> status = service.wait_for_exit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+    }
 }
 
 TEST_F(ServiceProcessTest, FailsWhenThePortIsTaken) {
