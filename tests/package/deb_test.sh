@@ -5,8 +5,9 @@
 #   2. validates the AppStream metainfo and the desktop entry; lintian reports no error and no
 #      warning (the meant ones are overridden in the package, each with its reason);
 #   3. installs it with apt-get; `quavik --version` from the PATH shows the package's version;
-#      the installed program, pointed at the installed quavik-service on a free port, shows a
-#      search result in its window on a virtual screen and has the installed web-view module
+#      the installed quavik-service serves the installed pages; the installed program, with no
+#      settings and no host variables, shows a search result in its window on a virtual screen
+#      from the installed service it starts itself, and has the installed web-view module
 #      mapped, not the one in the build tree;
 #   4. purges it: no file of the package is left, nor any folder it brought.
 # Needs root (or sudo) for apt-get. Refuses to run where quavik is installed already.
@@ -134,18 +135,24 @@ curl -sf "http://127.0.0.1:$port/tazep" -o "$work/tazep.html" || fail "the servi
 cmp -s "$work/tazep.html" /usr/share/quavik/www/tazep.html || fail "/tazep is not the installed page"
 pass "the installed service serves the installed pages on port $port"
 
-QUAVIK_SEARCH_HOST="127.0.0.1:$port" QUAVIK_UPDATE_HOST="127.0.0.1:$port" quavik \
-  2>"$work/program.err" &
+# As a new user starts it: no settings file, no host variables. It passes on what its service
+# logs.
+mkdir "$work/home"
+env -u QUAVIK_SEARCH_HOST -u QUAVIK_UPDATE_HOST HOME="$work/home" \
+  XDG_CONFIG_HOME="$work/home/.config" quavik 2>"$work/program.err" &
 app=$!
 pids+=($app)
 window=$(program_window "$app") || fail "no window appeared"
-search_through_window "$window" 10 101 AAAA "$work/service.log" "$work/shot.png" ||
-  fail "the result page did not appear in the window"
-grep -q "^GET /num.php?shengfenid=10&shiquid=101&lh=AAAA 200$" "$work/service.log" ||
-  fail "the service was not asked for 10/101/AAAA"
+search_through_window "$window" 10 101 AAAA "$work/program.err" "$work/shot.png" ||
+  fail "the result page did not appear in the window: $(cat "$work/program.err")"
+grep -q "^GET /num.php?shengfenid=10&shiquid=101&lh=AAAA 200$" "$work/program.err" ||
+  fail "the bundled service was not asked for 10/101/AAAA"
+bundled=$(pgrep -P "$app" -x quavik-service | head -n 1)
+[ -n "$bundled" ] && [ "$(readlink "/proc/$bundled/exe")" = /usr/bin/quavik-service ] ||
+  fail "the program's service is not the installed /usr/bin/quavik-service"
 mapped=$({ grep -F quavik-webview.so "/proc/$app/maps" || true; } | awk '{print $6}' | sort -u)
 [ "$mapped" = "$module" ] || fail "the installed program mapped '$mapped', expected '$module'"
-pass "a search shows its page; the web-view module mapped is $mapped"
+pass "with no settings, a search shows the page of the installed service the program started; the web-view module mapped is $mapped"
 end_with_escape "$window" "$app" || fail "the program did not end after Esc"
 [ "$program_status" -eq 0 ] || fail "exit code $program_status after Esc"
 
