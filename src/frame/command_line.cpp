@@ -33,12 +33,13 @@ std::string usage_text(const SettingsFileNames& settings) {
         "  --version   print the program's name and version and exit\n"
         "\n"
         "Environment:\n"
-        "  QUAVIK_SEARCH_HOST  host or host:port of the number-search service\n"
+        "  QUAVIK_SEARCH_HOST  host or host:port of the number-search service, or \"local\"\n"
         "  QUAVIK_UPDATE_HOST  host or host:port of the update page\n"
         "\n"
         "Settings files (UTF-8; '#' or ';' starts a comment), one setting a line:\n"
-        "  search_host = HOST[:PORT]\n"
+        "  search_host = HOST[:PORT] | local\n"
         "  update_host = HOST[:PORT]\n"
+        "  stock_file = FILE     the bundled service's stock list (CSV), relative to the file\n"
         "  user:   ";
     text += settings.user;
     text += "\n  system: ";
@@ -47,7 +48,11 @@ std::string usage_text(const SettingsFileNames& settings) {
         "\n"
         "\n"
         "Each host comes from the environment if set there, else from the user's file, else\n"
-        "from the system's, else it is the built-in one. Scheme and paths are fixed.\n";
+        "from the system's, else it is the built-in one. Scheme and paths are fixed.\n"
+        "Unless a host is named, searches go to the bundled number-search service\n"
+        "(\"local\"): quavik-service beside the program, which it starts on 127.0.0.1 when\n"
+        "first needed and which ends with it; it serves stock_file, or its own sample.\n"
+        "No update server is built in: the update check needs update_host to be set.\n";
     return text;
 }
 

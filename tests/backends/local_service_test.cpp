@@ -33,8 +33,8 @@ std::filesystem::path path_of(std::string_view text) {
 
 Started start(LocalService& service, std::string_view stock) {
     Started started;
-    started.process = service.start({stock.empty() ? std::filesystem::path() : path_of(stock)},
-                                    &started.error);
+    started.process =
+        service.start({stock.empty() ? std::filesystem::path() : path_of(stock)}, &started.error);
     if (started.process != nullptr) {
         const StopSignal stop;
         started.host = started.process->await_listening(stop, &started.error);
@@ -66,7 +66,8 @@ TEST(LocalServiceTest, TellsWhyItDidNotStart) {
          "it ended with exit code 2: quavik-service: no good row in stock.csv"},
         {"nothing said", "silent", "it ended with exit code 0"},
         {"an argument with spaces, quotes and backslashes, as given",
-         "C:\\stock files\\a \"b\" c\\", "it ended with exit code 3: stock=C:\\stock files\\a \"b\" c\\"},
+         "C:\\stock files\\a \"b\" c\\",
+         "it ended with exit code 3: stock=C:\\stock files\\a \"b\" c\\"},
         {"a Chinese file name", "号码 库存.csv", "it ended with exit code 3: stock=号码 库存.csv"},
     };
     const auto service = make_local_service(fake_service_program());
@@ -81,7 +82,8 @@ TEST(LocalServiceTest, TellsWhyItDidNotStart) {
 }
 
 TEST(LocalServiceTest, AMissingProgramIsNoProcess) {
-    const auto service = make_local_service(fake_service_program().parent_path() / "no-such-service");
+    const auto service =
+        make_local_service(fake_service_program().parent_path() / "no-such-service");
     std::string error;
     EXPECT_EQ(service->start({}, &error), nullptr);
     EXPECT_NE(error.find("cannot run"), std::string::npos) << error;

@@ -55,9 +55,9 @@ TEST(CommandLineTest, ReadsOptionsAndRefusesEverythingElse) {
 
 TEST(CommandLineTest, UsageNamesOptionsEnvironmentAndSettingsFiles) {
     const std::string usage = usage_text(kFiles);
-    for (const char* part :
-         {"Usage: quavik", "--help", "--version", "QUAVIK_SEARCH_HOST", "QUAVIK_UPDATE_HOST",
-          "search_host", "update_host", "~/user.conf", "/etc/system.conf"}) {
+    for (const char* part : {"Usage: quavik", "--help", "--version", "QUAVIK_SEARCH_HOST",
+                             "QUAVIK_UPDATE_HOST", "search_host", "update_host", "stock_file",
+                             "local", "bundled", "~/user.conf", "/etc/system.conf"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(usage.find(part), std::string::npos);
     }

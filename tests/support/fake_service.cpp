@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         }
     }
     if (std::strcmp(stock, "fail") == 0) {
-        std::fprintf(stderr, "quavik-service: starting\nquavik-service: no good row in stock.csv\n");
+        std::fprintf(stderr,
+                     "quavik-service: starting\nquavik-service: no good row in stock.csv\n");
         return 2;
     }
     if (std::strcmp(stock, "silent") == 0) {
