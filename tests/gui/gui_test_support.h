@@ -37,10 +37,11 @@ inline bool wait_for(const std::function<bool()>& condition,
 class StartWindow {
   public:
     StartWindow() : StartWindow(nullptr, nullptr) {}
-    // With a real HTTP client and thread starter instead of the fakes.
-    StartWindow(HttpClient* http, Threads* threads)
+    // With a real HTTP client, thread starter and bundled service instead of the fakes.
+    StartWindow(HttpClient* http, Threads* threads, LocalService* local_service = nullptr)
         : program_(Facilities{*g_gui, http ? *http : fakes_.http, fakes_.message_box, fakes_.shell,
-                              threads ? *threads : fakes_.threads, fakes_.local_service}) {
+                              threads ? *threads : fakes_.threads,
+                              local_service ? *local_service : fakes_.local_service}) {
         program_.frame.definitions = load_window_definitions();
         program_.frame.events = std::make_unique<EventDispatcher>(program_);
         program_.executable_path = "/proc/self/exe";

@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "backends/posix/local_service.h"
 #include "gui_test_support.h"
+#include "support/temp_dir.h"
+#include "ui/bundled_service.h"
 
 namespace quavik::testing {
 namespace {
@@ -217,6 +221,79 @@ TEST_F(SearchGuiTest, ADownloadInsteadOfAPageGivesAClearErrorPage) {
         return web_view() != nullptr && web_view()->title() == wxString::FromUTF8("无法打开页面");
     })) << "title is "
         << (web_view() ? web_view()->title().utf8_string() : std::string("-"));
+}
+
+// The program's own service over a stock file of the user's: the page shows exactly the numbers
+// of that city and type in the file, and no word of a sample.
+TEST(BundledStockGuiTest, ShowsExactlyTheNumbersOfTheStockFile) {
+    const TempDir dir;
+    const std::filesystem::path stock = dir.write_text("我的号码.csv",
+                                                       "号码,省份id,市区id,价格,备注\r\n"
+                                                       "13812341111,10,101,880,含话费\r\n"
+                                                       "15900002222,10,101,1200.50,\r\n"
+                                                       "13700003333,10,102,900,another city\r\n"
+                                                       "13600000123,10,101,50,no such pattern\r\n");
+    PosixLocalService service(std::filesystem::path(QUAVIK_BINARY_DIR) / "quavik-service");
+    wx::WxThreads threads;
+    StartWindow window(nullptr, &threads, &service);
+    Program& program = window.program();
+    // As the program ends: the service first, then its worker, before the facilities go.
+    struct EndService {
+        Program& program;
+        Threads& threads;
+        ~EndService() {
+            stop_bundled_service(program);
+            threads.close();
+        }
+    } end_service{program, threads};
+    program.endpoints.search_host = "local";
+    program.endpoints.stock_file = stock;
+    wx::MainFrame& frame = window.frame();
+    ASSERT_TRUE(wait_for([&] { return frame.IsShown(); }));
+    frame.set_text("编辑框2", "10");
+    frame.set_text("编辑框3", "101");
+    frame.set_text("编辑框4", "AAAA");
+    wxWindow* button = frame.unit("按钮1");
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(20, 10));
+    simulator.MouseClick();
+
+    auto* view = static_cast<wx::HtmlViewUnit*>(frame.unit("超文本浏览框1"));
+    std::string page;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            page = view->engine() != nullptr ? view->engine()->source().utf8_string() : "";
+            return page.find("</html>") != std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << "the stock's page did not appear: " << page;
+    // The page's text without its tags (a number's pattern digits are marked up), and every
+    // run of eleven digits in it.
+    std::string text;
+    bool in_tag = false;
+    for (char c : page) {
+        if (c == '<' || c == '>') {
+            in_tag = c == '<';
+        } else if (!in_tag) {
+            text += c;
+        }
+    }
+    std::set<std::string> numbers;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+            continue;
+        }
+        if (digits == 11) {
+            numbers.insert(text.substr(i - 11, 11));
+        }
+        digits = 0;
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"13812341111", "15900002222"})) << page;
+    EXPECT_EQ(page.find("样例数据"), std::string::npos);
+    EXPECT_NE(page.find("含话费"), std::string::npos);
+    EXPECT_TRUE(window.fakes().message_box.shown.empty());
 }
 
 }  // namespace
