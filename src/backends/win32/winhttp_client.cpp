@@ -7,9 +7,9 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
+#include "owners.h"
 #include "text/web_address.h"
 #include "wide_text.h"
 
@@ -44,10 +44,7 @@ constexpr WinHttpReason kWinHttpReasons[] = {
 // clang-format on
 
 // A WinHTTP handle, closed when it goes.
-struct HandleCloser {
-    void operator()(void* handle) const { WinHttpCloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+using Handle = Owned<HINTERNET, &WinHttpCloseHandle>;
 
 // The request in progress, closed at the fetch's deadline from a timer of the system's thread
 // pool: the blocking call it is in (name lookup, connect, a wait for the answer or for data)
@@ -587,14 +584,11 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
     auto* job = new FetchJob;
     job->url = std::string(url);
     job->limits = limits_;
-    HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread =
-        stopped != nullptr ? CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr) : nullptr;
-    if (thread == nullptr) {
+    const KernelHandle stopped(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const KernelHandle thread(stopped ? CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr)
+                                      : nullptr);
+    if (!thread) {
         // No thread to spare: the fetch runs here, bounded by its own deadline.
-        if (stopped != nullptr) {
-            CloseHandle(stopped);
-        }
         delete job;
         return fetch_bounded(url, limits_, info, nullptr);
     }
@@ -603,18 +597,16 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
         // Once the watch is gone, its routine has run to its end or never runs.
         std::optional<StopSignal::Watch> watch;
         if (stop != nullptr) {
-            watch.emplace(stop, [job, stopped] {
+            watch.emplace(stop, [job, stopped = stopped.get()] {
                 job->stop();
                 SetEvent(stopped);
             });
         }
-        const HANDLE waits[] = {thread, stopped};
+        const HANDLE waits[] = {thread.get(), stopped.get()};
         const DWORD wait =
             static_cast<DWORD>(std::max(limits_.total_timeout_ms, 0)) + kAnswerGraceMs;
         outcome = WaitForMultipleObjects(2, waits, FALSE, wait);
     }
-    CloseHandle(thread);
-    CloseHandle(stopped);
     if (outcome != WAIT_OBJECT_0) {
         const bool by_stop = stop != nullptr && stop->raised();
         let_go(job);
