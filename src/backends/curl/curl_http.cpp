@@ -140,6 +140,58 @@ void initialise_curl_once() {
     });
 }
 
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// The request's headers: never from a cache, and no cache on the way keeps the answer either.
+// Empty when there is no memory for them.
+HeaderList no_cache_headers() {
+    HeaderList header_list;
+    for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+        curl_slist* const list = curl_slist_append(header_list.get(), header);
+        if (list == nullptr) {
+            return HeaderList();
+        }
+        header_list.release();  // the appended list keeps the same head
+        header_list.reset(list);
+    }
+    return header_list;
+}
+
+// A GET of `url` within `bounds`, to http and https only, the body and headers going to
+// `transfer`'s checks, and its progress calls to the stop signal's.
+void set_transfer_options(CURL* handle, const std::string& url, curl_slist* headers,
+                          const CurlBounds& bounds, Transfer& transfer) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Quavik-update-check/1.0");
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, bounds.follow_location);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, bounds.max_redirects);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, bounds.connect_timeout_ms);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, bounds.timeout_ms);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, bounds.low_speed_limit);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, bounds.low_speed_time_s);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(bounds.max_file_size));
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, read_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_stop);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
 void fail(FetchInfo* info, std::string reason, long status = 0) {
     if (info != nullptr) {
         info->error = std::move(reason);
@@ -181,16 +233,7 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
         return {};
     }
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<curl_slist, ListDeleter> header_list;
-    for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
-        curl_slist* const list = curl_slist_append(header_list.get(), header);
-        if (list == nullptr) {
-            header_list.reset();
-            break;
-        }
-        header_list.release();  // the appended list keeps the same head
-        header_list.reset(list);
-    }
+    const HeaderList header_list = no_cache_headers();
     if (!easy || !header_list) {
         fail(info, std::string(fetch_reason::kNoMemory));
         return {};
@@ -201,36 +244,7 @@ std::string CurlHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* inf
     transfer.stop = stop;
     const std::string url_text(url);
     CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url_text.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Quavik-update-check/1.0");
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-#endif
-    const CurlBounds bounds = curl_bounds(limits_);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, bounds.follow_location);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, bounds.max_redirects);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, bounds.connect_timeout_ms);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, bounds.timeout_ms);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, bounds.low_speed_limit);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, bounds.low_speed_time_s);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(bounds.max_file_size));
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, read_header);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_stop);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    set_transfer_options(handle, url_text, header_list.get(), curl_bounds(limits_), transfer);
 
     const CURLcode code = curl_easy_perform(handle);
 

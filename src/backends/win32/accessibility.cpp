@@ -4,7 +4,9 @@
 #include <oleacc.h>
 
 #include <string>
+#include <utility>
 
+#include "owners.h"
 #include "wide_text.h"
 
 namespace quavik::win32 {
@@ -57,9 +59,8 @@ std::wstring window_text(HWND window) {
 // everything else (place, state, value, children, navigation) is the standard object's.
 class UnitAccessible final : public IAccessible {
   public:
-    // Takes over the reference to `standard`.
-    UnitAccessible(IAccessible* standard, HWND window, const AccessibleState& state)
-        : standard_(standard), window_(window), state_(state) {}
+    UnitAccessible(ComPtr<IAccessible> standard, HWND window, const AccessibleState& state)
+        : standard_(std::move(standard)), window_(window), state_(state) {}
     UnitAccessible(const UnitAccessible&) = delete;
     UnitAccessible& operator=(const UnitAccessible&) = delete;
 
@@ -199,10 +200,10 @@ class UnitAccessible final : public IAccessible {
     }
 
   private:
-    ~UnitAccessible() { standard_->Release(); }
+    ~UnitAccessible() = default;
 
     LONG references_ = 1;
-    IAccessible* standard_;
+    ComPtr<IAccessible> standard_;
     HWND window_;
     AccessibleState state_;
 };
@@ -214,13 +215,12 @@ LRESULT CALLBACK accessible_unit_procedure(HWND window, UINT message, WPARAM wpa
         case WM_GETOBJECT:
             // The object id arrives as a 32-bit value, sign-extended or not.
             if (static_cast<LONG>(static_cast<DWORD>(lparam)) == OBJID_CLIENT) {
-                IAccessible* standard = nullptr;
+                ComPtr<IAccessible> standard;
                 if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
-                                                        reinterpret_cast<void**>(&standard)))) {
-                    auto* object = new UnitAccessible(standard, window, *state);
-                    const LRESULT result = LresultFromObject(IID_IAccessible, wparam, object);
-                    object->Release();
-                    return result;
+                                                        standard.out_void()))) {
+                    const ComPtr<UnitAccessible> object(
+                        new UnitAccessible(std::move(standard), window, *state));
+                    return LresultFromObject(IID_IAccessible, wparam, object.get());
                 }
             }
             break;

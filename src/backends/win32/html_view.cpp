@@ -64,16 +64,15 @@ void ask_for_newest_browser_mode() {
     }
     path.resize(length);
     const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
-    HKEY key = nullptr;
+    RegistryKey key;
     if (name.empty() || RegCreateKeyExW(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, nullptr,
-                                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.out(),
                                         nullptr) != ERROR_SUCCESS) {
         return;
     }
     const DWORD mode = kNewestBrowserMode;
-    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+    RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
                    sizeof mode);
-    RegCloseKey(key);
 }
 
 // A URL from the browser, as UTF-16 for the check.
@@ -85,54 +84,43 @@ std::u16string utf16(std::wstring_view text) {
 
 BrowserHost* BrowserHost::create(HWND container) {
     ask_for_newest_browser_mode();
-    auto* host = new BrowserHost(container);
+    ComPtr<BrowserHost> host(new BrowserHost(container));
     if (!host->start()) {
         host->close();
-        host->Release();
         return nullptr;
     }
-    return host;
+    return host.release();
 }
 
 bool BrowserHost::start() {
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                reinterpret_cast<void**>(&object_))) ||
-        object_ == nullptr) {
-        object_ = nullptr;
+                                object_.out_void())) ||
+        !object_) {
+        object_.reset();
         return false;
     }
     if (FAILED(object_->SetClientSite(this))) {
         return false;
     }
-    OleSetContainedObject(object_, TRUE);
+    OleSetContainedObject(object_.get(), TRUE);
     RECT area;
     GetClientRect(container_, &area);
     if (FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, container_, &area))) {
         return false;
     }
-    if (FAILED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_))) ||
-        browser_ == nullptr) {
-        browser_ = nullptr;
+    browser_ = object_.query<IWebBrowser2>(IID_IWebBrowser2);
+    if (!browser_) {
         return false;
     }
     // The browser goes to the network and may show its own dialogs, script errors among them.
     browser_->put_Offline(VARIANT_FALSE);
     browser_->put_Silent(VARIANT_FALSE);
 
-    IConnectionPointContainer* points = nullptr;
-    if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer,
-                                           reinterpret_cast<void**>(&points))) &&
-        points != nullptr) {
-        if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_)) &&
-            events_ != nullptr) {
-            if (FAILED(events_->Advise(static_cast<IDispatch*>(this), &events_cookie_))) {
-                events_->Release();
-                events_ = nullptr;
-            }
-        } else {
-            events_ = nullptr;
-        }
-        points->Release();
+    const auto points = browser_.query<IConnectionPointContainer>(IID_IConnectionPointContainer);
+    if (points &&
+        (FAILED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, events_.out())) || !events_ ||
+         FAILED(events_->Advise(static_cast<IDispatch*>(this), &events_cookie_)))) {
+        events_.reset();
     }
     return true;
 }
@@ -149,23 +137,22 @@ void BrowserHost::navigate(std::string_view url) {
 void BrowserHost::navigate_wide(std::wstring_view url) {
     // Checked as it stands, in UTF-16: a conversion to the ANSI code page first would lose or
     // best-fit the characters it lacks.
-    if (browser_ == nullptr || !is_web_address(utf16(url))) {
+    if (!browser_ || !is_web_address(utf16(url))) {
         return;
     }
-    BSTR address = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
-    if (address == nullptr) {
+    const Bstr address(SysAllocStringLen(url.data(), static_cast<UINT>(url.size())));
+    if (!address) {
         return;
     }
     VARIANT empty;
     VariantInit(&empty);
-    browser_->Navigate(address, &empty, &empty, &empty, &empty);
-    SysFreeString(address);
+    browser_->Navigate(address.get(), &empty, &empty, &empty, &empty);
     apply_text_size();
 }
 
 void BrowserHost::apply_text_size() {
     // The zoom applies to the document loaded; it is set again whenever a page is complete.
-    if (browser_ == nullptr) {
+    if (!browser_) {
         return;
     }
     VARIANT level;
@@ -176,22 +163,15 @@ void BrowserHost::apply_text_size() {
 }
 
 void BrowserHost::fit() {
-    if (object_ == nullptr) {
-        return;
-    }
-    IOleInPlaceObject* in_place = nullptr;
-    if (SUCCEEDED(
-            object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) &&
-        in_place != nullptr) {
+    if (const auto in_place = object_.query<IOleInPlaceObject>(IID_IOleInPlaceObject)) {
         RECT area;
         GetClientRect(container_, &area);
         in_place->SetObjectRects(&area, &area);
-        in_place->Release();
     }
 }
 
 void BrowserHost::take_focus() {
-    if (object_ == nullptr) {
+    if (!object_) {
         return;
     }
     RECT area;
@@ -200,47 +180,30 @@ void BrowserHost::take_focus() {
 }
 
 bool BrowserHost::contains(HWND window) const {
-    return object_ != nullptr && window != nullptr && IsChild(container_, window);
+    return object_ && window != nullptr && IsChild(container_, window);
 }
 
 bool BrowserHost::translate_key(MSG& message) {
-    if (object_ == nullptr) {
-        return false;
-    }
-    IOleInPlaceActiveObject* active = nullptr;
-    if (FAILED(object_->QueryInterface(IID_IOleInPlaceActiveObject,
-                                       reinterpret_cast<void**>(&active))) ||
-        active == nullptr) {
-        return false;
-    }
-    const bool taken = active->TranslateAccelerator(&message) == S_OK;
-    active->Release();
-    return taken;
+    const auto active = object_.query<IOleInPlaceActiveObject>(IID_IOleInPlaceActiveObject);
+    return active && active->TranslateAccelerator(&message) == S_OK;
 }
 
 void BrowserHost::close() {
-    if (events_ != nullptr) {
+    if (events_) {
         events_->Unadvise(events_cookie_);
-        events_->Release();
-        events_ = nullptr;
+        events_.reset();
     }
-    if (browser_ != nullptr) {
+    if (browser_) {
         browser_->Stop();
-        browser_->Release();
-        browser_ = nullptr;
+        browser_.reset();
     }
-    if (object_ != nullptr) {
-        IOleInPlaceObject* in_place = nullptr;
-        if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject,
-                                              reinterpret_cast<void**>(&in_place))) &&
-            in_place != nullptr) {
+    if (object_) {
+        if (const auto in_place = object_.query<IOleInPlaceObject>(IID_IOleInPlaceObject)) {
             in_place->InPlaceDeactivate();
-            in_place->Release();
         }
         object_->Close(OLECLOSE_NOSAVE);
         object_->SetClientSite(nullptr);
-        object_->Release();
-        object_ = nullptr;
+        object_.reset();
     }
 }
 
@@ -357,15 +320,11 @@ HRESULT STDMETHODCALLTYPE BrowserHost::DeactivateAndUndo() {
 }
 HRESULT STDMETHODCALLTYPE BrowserHost::OnPosRectChange(LPCRECT position) {
     // The view never moves, but the browser may ask; it gets the rectangle it asked for.
-    if (object_ == nullptr || position == nullptr) {
+    if (position == nullptr) {
         return S_OK;
     }
-    IOleInPlaceObject* in_place = nullptr;
-    if (SUCCEEDED(
-            object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) &&
-        in_place != nullptr) {
+    if (const auto in_place = object_.query<IOleInPlaceObject>(IID_IOleInPlaceObject)) {
         in_place->SetObjectRects(position, position);
-        in_place->Release();
     }
     return S_OK;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "code_page_api.h"
+#include "owners.h"
 
 namespace quavik::win32 {
 
@@ -107,9 +108,9 @@ class BrowserHost final : public IOleClientSite,
 
     HWND container_;
     ULONG references_ = 1;
-    IOleObject* object_ = nullptr;
-    IWebBrowser2* browser_ = nullptr;
-    IConnectionPoint* events_ = nullptr;
+    ComPtr<IOleObject> object_;
+    ComPtr<IWebBrowser2> browser_;
+    ComPtr<IConnectionPoint> events_;
     DWORD events_cookie_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "html_view.h"
+#include "owners.h"
 #include "platform/label_painting.h"
 #include "text/web_address.h"
 
@@ -18,7 +19,7 @@ struct LabelState {
     const LabelRow* style = nullptr;
     const RgbaImage* picture = nullptr;
     HFONT font = nullptr;
-    HBITMAP background = nullptr;
+    GdiObject<HBITMAP> background;
     COLORREF background_face = 0;
     int background_width = 0;
     int background_height = 0;
@@ -67,8 +68,8 @@ std::string caption_line(HWND window) {
 }
 
 void paint_label(HWND window, LabelState& state) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    const PaintDc paint(window);
+    HDC dc = paint.get();
     RECT client;
     GetClientRect(window, &client);
     const int width = client.right - client.left;
@@ -76,32 +77,26 @@ void paint_label(HWND window, LabelState& state) {
 
     // Background: the button-face colour read now, with the picture blended onto it.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    if (state.background == nullptr || state.background_face != face ||
-        state.background_width != width || state.background_height != height) {
-        if (state.background != nullptr) {
-            DeleteObject(state.background);
-        }
+    if (!state.background || state.background_face != face || state.background_width != width ||
+        state.background_height != height) {
+        state.background.reset();
         const Rgb colour{GetRValue(face), GetGValue(face), GetBValue(face)};
-        state.background =
-            width > 0 && height > 0
-                ? make_bitmap(
-                      dc, paint_label_background(width, height, colour,
-                                                 state.style->picture ? state.picture : nullptr))
-                : nullptr;
+        if (width > 0 && height > 0) {
+            state.background.reset(make_bitmap(
+                dc, paint_label_background(width, height, colour,
+                                           state.style->picture ? state.picture : nullptr)));
+        }
         state.background_face = face;
         state.background_width = width;
         state.background_height = height;
     }
-    if (state.background != nullptr) {
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, state.background);
-        BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+    if (state.background) {
+        const MemoryDc memory(CreateCompatibleDC(dc));
+        const SelectedObject picture(memory.get(), state.background.get());
+        BitBlt(dc, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
     } else {
-        HBRUSH brush = CreateSolidBrush(face);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
+        const GdiObject<HBRUSH> brush(CreateSolidBrush(face));
+        FillRect(dc, &client, brush.get());
     }
 
     // Caption: one line, transparent background, left-aligned and vertically centred; the
@@ -109,7 +104,7 @@ void paint_label(HWND window, LabelState& state) {
     // down.
     const std::string line = caption_line(window);
     if (!line.empty()) {
-        HGDIOBJ old_font = SelectObject(dc, state.font);
+        const SelectedObject font(dc, state.font);
         SetBkMode(dc, TRANSPARENT);
         TEXTMETRICA metrics{};
         GetTextMetricsA(dc, &metrics);
@@ -129,9 +124,7 @@ void paint_label(HWND window, LabelState& state) {
         }
         const Rgb colour = state.style->text_colour;
         draw(place.caption, RGB(colour.r, colour.g, colour.b));
-        SelectObject(dc, old_font);
     }
-    EndPaint(window, &paint);
 }
 
 LRESULT CALLBACK label_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -170,9 +163,6 @@ LRESULT CALLBACK label_procedure(HWND window, UINT message, WPARAM wparam, LPARA
             return HTTRANSPARENT;  // a label takes no clicks and never the focus
         case WM_NCDESTROY:
             if (state != nullptr) {
-                if (state->background != nullptr) {
-                    DeleteObject(state->background);
-                }
                 delete state;
                 SetWindowLongPtrA(window, GWLP_USERDATA, 0);
             }
@@ -211,9 +201,10 @@ LRESULT CALLBACK html_view_procedure(HWND window, UINT message, WPARAM wparam, L
             return 0;
         case WM_DESTROY:
             if (browser != nullptr) {
+                // The view's one reference, ended here.
+                const ComPtr<BrowserHost> owned(browser);
                 SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-                browser->close();
-                browser->Release();
+                owned->close();
             }
             break;
         default:
@@ -252,11 +243,8 @@ Function user32_function(const char* name) {
 }
 
 int screen_dpi() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen != nullptr) {
-        ReleaseDC(nullptr, screen);
-    }
+    const ScreenDc screen;
+    const int dpi = screen.get() != nullptr ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : kBaseDpi;
 }
 
@@ -313,7 +301,7 @@ void release_font(HFONT font) {
 
 HWND create_label(HWND parent, int id, const Rect& place, const LabelRow& style,
                   const RgbaImage* picture, HFONT font, std::string_view caption) {
-    auto* state = new LabelState{&style, picture, font, nullptr, 0, 0, 0};
+    auto* state = new LabelState{&style, picture, font, {}, 0, 0, 0};
     const std::string text(caption);
     HWND label = CreateWindowExA(
         0, kLabelClass, text.c_str(), WS_CHILD, place.left, place.top, place.width, place.height,

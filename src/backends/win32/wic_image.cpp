@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "code_page_api.h"
+#include "owners.h"
 #include "platform/image.h"
 
 namespace quavik {
@@ -19,25 +20,7 @@ constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A,
 // Larger pictures are refused rather than decoded: the label picture is 256 × 256.
 constexpr UINT kMaxSide = 8192;
 
-// Holds one COM reference.
-template <typename Interface>
-class Com {
-  public:
-    Com() = default;
-    ~Com() {
-        if (pointer_ != nullptr) {
-            pointer_->Release();
-        }
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    Interface** out() { return &pointer_; }
-    Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-
-  private:
-    Interface* pointer_ = nullptr;
-};
+using win32::ComPtr;
 
 // COM for this thread for the length of one decode, unless the thread already has it.
 class ComScope {
@@ -56,18 +39,18 @@ class ComScope {
 };
 
 std::optional<RgbaImage> decode_with_wic(std::span<const std::uint8_t> bytes) {
-    Com<IWICImagingFactory> factory;
+    ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out())))) {
+                                IID_IWICImagingFactory, factory.out_void()))) {
         return std::nullopt;
     }
-    Com<IWICStream> stream;
+    ComPtr<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.out())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                             static_cast<DWORD>(bytes.size())))) {
         return std::nullopt;
     }
-    Com<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapDecoder> decoder;
     GUID container{};
     if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
                                                 WICDecodeMetadataCacheOnDemand, decoder.out())) ||
@@ -75,14 +58,14 @@ std::optional<RgbaImage> decode_with_wic(std::span<const std::uint8_t> bytes) {
         !IsEqualGUID(container, GUID_ContainerFormatPng)) {
         return std::nullopt;
     }
-    Com<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0;
     UINT height = 0;
     if (FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&width, &height)) ||
         width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
         return std::nullopt;
     }
-    Com<IWICFormatConverter> converter;
+    ComPtr<IWICFormatConverter> converter;
     if (FAILED(factory->CreateFormatConverter(converter.out())) ||
         FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0.0,

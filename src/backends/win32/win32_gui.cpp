@@ -9,6 +9,7 @@
 #include <string>
 
 #include "main_window.h"
+#include "owners.h"
 #include "platform/allocator.h"
 #include "text/web_address.h"
 #include "units.h"
@@ -219,12 +220,11 @@ void Win32Threads::start_thread(std::function<void()> routine) {
         routine();
         --outstanding_;
     });
-    HANDLE thread = CreateThread(nullptr, 0, thread_main, start, 0, nullptr);
-    if (thread == nullptr) {
+    const KernelHandle thread(CreateThread(nullptr, 0, thread_main, start, 0, nullptr));
+    if (!thread) {
         delete start;
         fatal_error("无法创建线程");
     }
-    CloseHandle(thread);
 }
 
 void Win32Threads::queue_for_main_thread(std::function<void()> task) {

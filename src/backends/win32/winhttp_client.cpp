@@ -7,9 +7,9 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
+#include "owners.h"
 #include "text/web_address.h"
 #include "wide_text.h"
 
@@ -44,10 +44,7 @@ constexpr WinHttpReason kWinHttpReasons[] = {
 // clang-format on
 
 // A WinHTTP handle, closed when it goes.
-struct HandleCloser {
-    void operator()(void* handle) const { WinHttpCloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+using Handle = Owned<HINTERNET, &WinHttpCloseHandle>;
 
 // The request in progress, closed at the fetch's deadline from a timer of the system's thread
 // pool: the blocking call it is in (name lookup, connect, a wait for the answer or for data)
@@ -328,162 +325,212 @@ class JobRegistration {
     FetchJob* job_;
 };
 
+// One fetch and what bounds it. The total time holds for the whole fetch, redirects included:
+// redirects are followed here, one request each, and every blocking step (name lookup, connect,
+// send, waiting for the answer, each read) may wait at most what is left of it. Each step that
+// fails says why in `info` and returns false (or nothing).
+class BoundedFetch {
+  public:
+    BoundedFetch(const FetchLimits& limits, FetchInfo* info, FetchJob* job)
+        : limits_(limits),
+          info_(info),
+          deadline_(GetTickCount64() +
+                    static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0))),
+          session_(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0)),
+          request_(static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0))),
+          registration_(job, request_) {}
+
+    bool has_session() {
+        if (!session_) {
+            fail(info_, reason_for(GetLastError()));
+        }
+        return static_cast<bool>(session_);
+    }
+
+    // Requests `address`, then each address it redirects to, as far as the limits allow; the
+    // status of the last answer, which is no redirect to follow.
+    std::optional<long> request_following_redirects(std::wstring address, Target target) {
+        for (long hop = 0;; ++hop) {
+            if (!send_request(target)) {
+                return std::nullopt;
+            }
+            const long status = answer_status();
+            const std::optional<std::wstring> location =
+                is_redirect(status) ? query_text_header(request_.get(), WINHTTP_QUERY_LOCATION)
+                                    : std::nullopt;
+            if (!location) {
+                return status;  // the answer; a redirect without a Location is not followed
+            }
+            // A few redirects, to web addresses only, and never from https down to http.
+            address = resolve_location(address, *location);
+            std::optional<Target> next = crack(address);
+            if (hop >= limits_.max_redirects || !next || (target.secure && !next->secure)) {
+                fail(info_, std::string(fetch_reason::kRedirectRefused));
+                return std::nullopt;
+            }
+            target = std::move(*next);
+        }
+    }
+
+    // Records the answer's status and type, and whether it is a page the program takes: a 2xx
+    // answer, not coded, announced within the cap.
+    bool answer_is_page(long status) {
+        if (info_ != nullptr) {
+            info_->status = status;
+            if (const auto content_type =
+                    query_text_header(request_.get(), WINHTTP_QUERY_CONTENT_TYPE)) {
+                info_->content_type = from_wide(*content_type);
+            }
+        }
+        if (status < 200 || status > 299) {
+            // A 1xx answer, or a 3xx one that leads nowhere, is no page either.
+            fail(info_,
+                 is_redirect(status) ? std::string(fetch_reason::kTooManyRedirects)
+                                     : fetch_reason::server_error(status),
+                 status);
+            return false;
+        }
+        if (const auto coding = query_text_header(request_.get(), WINHTTP_QUERY_CONTENT_ENCODING);
+            coding && !content_coding_allowed(*coding)) {
+            fail(info_, std::string(fetch_reason::kBadEncoding), status);
+            return false;
+        }
+        DWORD announced = 0;
+        DWORD announced_size = sizeof announced;
+        if (WinHttpQueryHeaders(request_.get(),
+                                WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                                WINHTTP_HEADER_NAME_BY_INDEX, &announced, &announced_size,
+                                WINHTTP_NO_HEADER_INDEX) &&
+            announced > limits_.max_bytes) {
+            fail(info_, std::string(fetch_reason::kTooLarge), status);
+            return false;
+        }
+        return true;
+    }
+
+    // The body, read within the cap, or nothing.
+    std::optional<std::string> read_body(long status) {
+        std::string body;
+        for (;;) {
+            DWORD available = 0;
+            if (!arm() || !WinHttpQueryDataAvailable(request_.get(), &available)) {
+                fail_step(status);
+                return std::nullopt;
+            }
+            if (available == 0) {
+                return body;
+            }
+            if (available > limits_.max_bytes - body.size()) {
+                fail(info_, std::string(fetch_reason::kTooLarge), status);
+                return std::nullopt;
+            }
+            const std::size_t before = body.size();
+            body.resize(before + available);
+            DWORD read = 0;
+            if (!WinHttpReadData(request_.get(), body.data() + before, available, &read)) {
+                fail_step(status);
+                return std::nullopt;
+            }
+            body.resize(before + read);
+            if (read == 0) {
+                return body;
+            }
+        }
+    }
+
+  private:
+    // A new connection and request for `target`, the request sent and its answer's headers
+    // received. Redirects are left to request_following_redirects.
+    bool send_request(const Target& target) {
+        request_.reset();
+        connection_.reset(WinHttpConnect(session_.get(), target.host.c_str(), target.port, 0));
+        if (!connection_) {
+            fail(info_, reason_for(GetLastError()));
+            return false;
+        }
+        request_.reset(
+            WinHttpOpenRequest(connection_.get(), L"GET", target.path.c_str(), nullptr,
+                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               WINHTTP_FLAG_REFRESH | (target.secure ? WINHTTP_FLAG_SECURE : 0)));
+        if (!request_) {
+            fail_step();
+            return false;
+        }
+        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        WinHttpSetOption(request_.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+        if (!arm() || !WinHttpSendRequest(request_.get(), kNoCacheHeaders, static_cast<DWORD>(-1L),
+                                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+            fail_step();
+            return false;
+        }
+        if (!arm() || !WinHttpReceiveResponse(request_.get(), nullptr)) {
+            fail_step();
+            return false;
+        }
+        return true;
+    }
+
+    long answer_status() {
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        return static_cast<long>(status);
+    }
+
+    // Before each blocking step the waits are cut to what is left of the total time; false once
+    // it is up.
+    bool arm() {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline_) {
+            return false;
+        }
+        const WinHttpTimeouts waits = winhttp_timeouts(limits_, deadline_ - now);
+        WinHttpSetTimeouts(request_.get(), waits.resolve_ms, waits.connect_ms, waits.send_ms,
+                           waits.receive_ms);
+        DWORD wait = static_cast<DWORD>(waits.response_ms);
+        WinHttpSetOption(request_.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait,
+                         sizeof wait);
+        return true;
+    }
+
+    // A blocking step failed: past the deadline (ours, or the watch's that closed the request)
+    // that is the timeout, whatever the system said.
+    void fail_step(long status = 0) {
+        const DWORD error = GetLastError();
+        const bool late = GetTickCount64() >= deadline_ || request_.expired();
+        fail(info_, late ? std::string(fetch_reason::kTimeout) : reason_for(error), status);
+    }
+
+    const FetchLimits& limits_;
+    FetchInfo* info_;
+    const ULONGLONG deadline_;
+    const Handle session_;
+    Handle connection_;
+    RequestWatch request_;
+    const JobRegistration registration_;
+};
+
 // One fetch, bounded in every step; fetch_url_bytes runs it on a thread of its own (`job`).
 std::string fetch_bounded(std::string_view url, const FetchLimits& limits, FetchInfo* info,
                           FetchJob* job) {
-    // The total time holds for the whole fetch, redirects included: redirects are followed
-    // here, one request each, and every blocking step (name lookup, connect, send, waiting for
-    // the answer, each read) may wait at most what is left of it.
-    const ULONGLONG deadline =
-        GetTickCount64() + static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0));
-    const auto expired = [deadline] { return GetTickCount64() >= deadline; };
     std::wstring address = to_wide(url);
     std::optional<Target> target = crack(address);
     if (!is_http_url(url) || !target) {
         fail(info, std::string(fetch_reason::kBadAddress));
         return {};
     }
-
-    const Handle session(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) {
-        fail(info, reason_for(GetLastError()));
+    BoundedFetch fetch(limits, info, job);
+    if (!fetch.has_session()) {
         return {};
     }
-    // Before each blocking step the waits are cut to what is left of the total time.
-    const auto arm = [&](HINTERNET request) -> bool {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            return false;
-        }
-        const WinHttpTimeouts waits = winhttp_timeouts(limits, deadline - now);
-        WinHttpSetTimeouts(request, waits.resolve_ms, waits.connect_ms, waits.send_ms,
-                           waits.receive_ms);
-        DWORD wait = static_cast<DWORD>(waits.response_ms);
-        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
-        return true;
-    };
-
-    Handle connection;
-    RequestWatch request(static_cast<ULONGLONG>(std::max(limits.total_timeout_ms, 0)));
-    const JobRegistration registration(job, request);
-    const auto failed_step = [&](long status = 0) {
-        const DWORD error = GetLastError();
-        fail(info,
-             expired() || request.expired() ? std::string(fetch_reason::kTimeout)
-                                            : reason_for(error),
-             status);
-    };
-
-    long status = 0;
-    for (long hop = 0;; ++hop) {
-        request.reset();
-        connection.reset(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-        if (!connection) {
-            fail(info, reason_for(GetLastError()));
-            return {};
-        }
-        request.reset(
-            WinHttpOpenRequest(connection.get(), L"GET", target->path.c_str(), nullptr,
-                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                               WINHTTP_FLAG_REFRESH | (target->secure ? WINHTTP_FLAG_SECURE : 0)));
-        if (!request) {
-            failed_step();
-            return {};
-        }
-        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-
-        if (!arm(request.get()) ||
-            !WinHttpSendRequest(request.get(), kNoCacheHeaders, static_cast<DWORD>(-1L),
-                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-            failed_step();
-            return {};
-        }
-        if (!arm(request.get()) || !WinHttpReceiveResponse(request.get(), nullptr)) {
-            failed_step();
-            return {};
-        }
-
-        DWORD status_code = 0;
-        DWORD status_size = sizeof status_code;
-        WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status_code, &status_size,
-                            WINHTTP_NO_HEADER_INDEX);
-        status = static_cast<long>(status_code);
-        const std::optional<std::wstring> location =
-            is_redirect(status) ? query_text_header(request.get(), WINHTTP_QUERY_LOCATION)
-                                : std::nullopt;
-        if (!location) {
-            break;  // the answer; a redirect without a Location is not followed
-        }
-        // A few redirects, to web addresses only, and never from https down to http.
-        address = resolve_location(address, *location);
-        std::optional<Target> next = crack(address);
-        if (hop >= limits.max_redirects || !next || (target->secure && !next->secure)) {
-            fail(info, std::string(fetch_reason::kRedirectRefused));
-            return {};
-        }
-        target = std::move(next);
-    }
-
-    if (info != nullptr) {
-        info->status = status;
-        if (const auto content_type =
-                query_text_header(request.get(), WINHTTP_QUERY_CONTENT_TYPE)) {
-            info->content_type = from_wide(*content_type);
-        }
-    }
-    if (status < 200 || status > 299) {
-        // A 1xx answer, or a 3xx one that leads nowhere, is no page either.
-        fail(info,
-             is_redirect(status) ? std::string(fetch_reason::kTooManyRedirects)
-                                 : fetch_reason::server_error(status),
-             status);
+    const std::optional<long> status =
+        fetch.request_following_redirects(std::move(address), std::move(*target));
+    if (!status || !fetch.answer_is_page(*status)) {
         return {};
     }
-    if (const auto coding = query_text_header(request.get(), WINHTTP_QUERY_CONTENT_ENCODING);
-        coding && !content_coding_allowed(*coding)) {
-        fail(info, std::string(fetch_reason::kBadEncoding), status);
-        return {};
-    }
-    DWORD announced = 0;
-    DWORD announced_size = sizeof announced;
-    if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &announced, &announced_size,
-                            WINHTTP_NO_HEADER_INDEX) &&
-        announced > limits.max_bytes) {
-        fail(info, std::string(fetch_reason::kTooLarge), status);
-        return {};
-    }
-
-    std::string body;
-    for (;;) {
-        DWORD available = 0;
-        if (!arm(request.get()) || !WinHttpQueryDataAvailable(request.get(), &available)) {
-            failed_step(status);
-            return {};
-        }
-        if (available == 0) {
-            break;
-        }
-        if (available > limits.max_bytes - body.size()) {
-            fail(info, std::string(fetch_reason::kTooLarge), status);
-            return {};
-        }
-        const std::size_t before = body.size();
-        body.resize(before + available);
-        DWORD read = 0;
-        if (!WinHttpReadData(request.get(), body.data() + before, available, &read)) {
-            failed_step(status);
-            return {};
-        }
-        body.resize(before + read);
-        if (read == 0) {
-            break;
-        }
-    }
-    return body;
+    return fetch.read_body(*status).value_or(std::string());
 }
 
 void let_go(FetchJob* job) {
@@ -537,14 +584,11 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
     auto* job = new FetchJob;
     job->url = std::string(url);
     job->limits = limits_;
-    HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread =
-        stopped != nullptr ? CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr) : nullptr;
-    if (thread == nullptr) {
+    const KernelHandle stopped(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const KernelHandle thread(stopped ? CreateThread(nullptr, 0, &run_fetch, job, 0, nullptr)
+                                      : nullptr);
+    if (!thread) {
         // No thread to spare: the fetch runs here, bounded by its own deadline.
-        if (stopped != nullptr) {
-            CloseHandle(stopped);
-        }
         delete job;
         return fetch_bounded(url, limits_, info, nullptr);
     }
@@ -553,18 +597,16 @@ std::string WinHttpClient::fetch_url_bytes(std::string_view url, FetchInfo* info
         // Once the watch is gone, its routine has run to its end or never runs.
         std::optional<StopSignal::Watch> watch;
         if (stop != nullptr) {
-            watch.emplace(stop, [job, stopped] {
+            watch.emplace(stop, [job, stopped = stopped.get()] {
                 job->stop();
                 SetEvent(stopped);
             });
         }
-        const HANDLE waits[] = {thread, stopped};
+        const HANDLE waits[] = {thread.get(), stopped.get()};
         const DWORD wait =
             static_cast<DWORD>(std::max(limits_.total_timeout_ms, 0)) + kAnswerGraceMs;
         outcome = WaitForMultipleObjects(2, waits, FALSE, wait);
     }
-    CloseHandle(thread);
-    CloseHandle(stopped);
     if (outcome != WAIT_OBJECT_0) {
         const bool by_stop = stop != nullptr && stop->raised();
         let_go(job);
