@@ -11,10 +11,11 @@ build_packages=(
   libgtk-3-dev
   fonts-noto-cjk
 )
+# (apache2-utils: ab, the load client of bench/service_load.sh)
 test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
-  curl iproute2 procps
+  curl iproute2 procps apache2-utils
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3
 )
@@ -28,9 +29,13 @@ format_packages=(clang-format git)
 # and an independent reader of the executable's version resource. Where the kernel runs no
 # 32-bit code, scripts/test-win32.sh tests a second, x86-64 build of the same sources under
 # 64-bit Wine: hence the x86-64 toolchain and wine64. NSIS makes the installer
-# (scripts/package-win32.sh); the zip is CMake's own.
+# (scripts/package-win32.sh); the zip is CMake's own. The service's cpp-httplib is built from
+# Debian's source package (scripts/fetch-httplib-source.sh): apt-get source unpacks it with
+# dpkg-source (dpkg-dev); its test under Wine asks it with curl and loads it with ab
+# (apache2-utils).
 win32_packages=(
-  cmake make
+  cmake make dpkg-dev curl apache2-utils
+  g++ pkg-config libcpp-httplib-dev libcurl4-openssl-dev libpng-dev zlib1g-dev
   gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   googletest

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Windows packages, made from the 32-bit build (build-win32/quavik.exe) with names and
-# version taken from assets/version.json:
+# The Windows packages, made from the 32-bit build (build-win32/quavik.exe and the local service
+# build-win32/quavik-service.exe) with names and version taken from assets/version.json:
 #   build-win32/packages/quavik-<version>-setup.exe  installer (NSIS, per-user, Chinese texts)
-#   build-win32/packages/quavik-<version>-win32.zip  quavik-<version>-win32/{quavik.exe,README.txt}
-# Both carry quavik.exe without its symbol table and debugging sections.
+#   build-win32/packages/quavik-<version>-win32.zip  quavik-<version>-win32/{quavik.exe,
+#                                                    quavik-service.exe,www/,README.txt}
+# Both carry the programs without their symbol tables and debugging sections, and the service's
+# pages (service/www) in www beside it, where it looks for them.
 #   scripts/package-win32.sh               installs the win32 package group if needed, builds
 #                                          build-win32/ (scripts/build-win32.sh), packages
 #   scripts/package-win32.sh --no-install  skips the package check
@@ -30,10 +32,13 @@ if [ "$build" = 1 ]; then
   scripts/build-win32.sh --no-install
 fi
 exe=build-win32/quavik.exe
-if [ ! -f "$exe" ]; then
-  echo "package-win32: $exe is missing; build it with scripts/build-win32.sh" >&2
-  exit 1
-fi
+service_exe=build-win32/quavik-service.exe
+for file in "$exe" "$service_exe"; do
+  if [ ! -f "$file" ]; then
+    echo "package-win32: $file is missing; build it with scripts/build-win32.sh" >&2
+    exit 1
+  fi
+done
 
 description="$(realpath "${QUAVIK_PACKAGE_DESCRIPTION:-assets/version.json}")"
 mkdir -p "${QUAVIK_PACKAGE_DIR:-build-win32/packages}"
@@ -53,6 +58,8 @@ zip="$out/$name.zip"
 stage="$work/$name"
 mkdir -p "$stage"
 i686-w64-mingw32-strip --strip-all -o "$stage/quavik.exe" "$exe"
+i686-w64-mingw32-strip --strip-all -o "$stage/quavik-service.exe" "$service_exe"
+cp -r service/www "$stage/www"
 cp "$work/README.txt" "$stage/README.txt"
 
 rm -f "$setup" "$zip"

@@ -3,6 +3,10 @@
 # (quavik.exe and the unit tests, 32-bit), makes a fresh Wine prefix and runs under Wine with a
 # Chinese locale (zh_CN.UTF-8, so Wine's ANSI code page is 936):
 #   1. every unit test binary (ctest, with Wine as the emulator);
+#   1b. quavik-service.exe started under Wine and asked from Linux with curl
+#      (tests/win32/service_test.sh): its pages byte for byte those of the Linux build of the
+#      service (build-win32/linux-service/, built here when the machine has the Linux build's
+#      packages), Chinese paths in its arguments, overload, Ctrl+C;
 #   2. quavik.exe read by an independent PE reader (python3-pefile): the version resource holds
 #      the bytes generated from assets/version.json, the manifest, the icon, system DLLs only;
 #   3. the window smoke test on a virtual screen (tests/win32/window_smoke.sh), at 96 DPI and,
@@ -94,6 +98,22 @@ timing "Wine prefix ($arch)"
 failed=()
 ctest --test-dir "$test_build" --output-on-failure -j2 || failed+=("unit tests")
 timing "unit tests under Wine"
+
+# The Linux build of the service, whose pages the Windows build's must equal.
+linux_service=()
+if cmake -S . -B build-win32/linux-service -DCMAKE_BUILD_TYPE=Release -DQUAVIK_GUI=OFF \
+  -DQUAVIK_TESTS=OFF -DQUAVIK_BENCH=OFF -DQUAVIK_FUZZ=OFF >build-win32/linux-service.log 2>&1 &&
+  cmake --build build-win32/linux-service -j2 --target quavik-service \
+    >>build-win32/linux-service.log 2>&1; then
+  linux_service=(--linux build-win32/linux-service/quavik-service)
+else
+  echo "test-win32: no Linux build of the service (its packages: scripts/install-deps.sh" \
+    "build; see build-win32/linux-service.log): the Windows pages are checked, not compared" >&2
+fi
+timing "Linux build of the service"
+WINE="$wine" bash tests/win32/service_test.sh "$test_build/quavik-service.exe" \
+  "${linux_service[@]}" || failed+=("service test")
+timing "service test"
 
 resource_bytes=build-win32/src/app/quavik_version_resource.cpp
 /usr/bin/python3 tests/win32/check_executable.py build-win32/quavik.exe assets/version.json \

@@ -5,19 +5,17 @@
 //   GET /tazep                                       <www>/tazep.html, bytes unchanged
 //   GET /<file>                                      other static files of <www>
 //
-// Answers from a stock: the file given with --stock, read again when it changes or on SIGHUP,
-// else the bundled sample (stock_source.h). Listens on 127.0.0.1 unless --listen names another
-// address. The first line on stdout is "listening on http://ADDRESS:PORT"; the stock's load
-// reports go to stderr. SIGTERM or SIGINT stop it cleanly (exit code 0). Only GET and HEAD are
-// taken (405 otherwise) and no request body is read (413 past a few kilobytes); the connections,
-// the time to send a request and the size of its head are bounded (server.h).
+// Answers from a stock: the file given with --stock, read again when it changes or on SIGHUP
+// (POSIX), else the bundled sample (stock_source.h). Listens on 127.0.0.1 unless --listen names
+// another address. The first line on stdout is "listening on http://ADDRESS:PORT", flushed at
+// once; the stock's load reports go to stderr. SIGTERM or SIGINT (on Windows Ctrl+C, Ctrl+Break
+// or closing its console) stop it cleanly (exit code 0). Arguments are UTF-8 (on Windows
+// converted from UTF-16). Only GET and HEAD are taken (405 otherwise) and no request body is
+// read (413 past a few kilobytes); the connections, the time to send a request and the size of
+// its head are bounded (server.h).
 #include <httplib.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +34,7 @@
 #include "pages.h"
 #include "requests.h"
 #include "server.h"
+#include "service_system.h"
 #include "stock_reader.h"
 #include "stock_source.h"
 
@@ -231,18 +230,19 @@ std::optional<Options> parse_options(int argc, char** argv, bool* help) {
     return options;
 }
 
-// The installed pages beside the program (<prefix>/bin/../share/quavik/www), else the source
-// tree's.
-std::string default_www() {
+// A path given in UTF-8 (the arguments are), whatever the system's narrow encoding.
+fs::path path_of(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The installed pages beside the program (service_system.h), else the source tree's.
+fs::path default_www() {
     std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path installed = executable.parent_path().parent_path() / "share/quavik/www";
-        if (fs::is_directory(installed, error)) {
-            return installed.string();
-        }
+    if (const std::optional<fs::path> installed = quavik::installed_www();
+        installed && fs::is_directory(*installed, error)) {
+        return *installed;
     }
-    return QUAVIK_SERVICE_SOURCE_WWW;
+    return path_of(QUAVIK_SERVICE_SOURCE_WWW);
 }
 
 std::optional<std::string> read_file(const fs::path& path) {
@@ -296,7 +296,7 @@ int refuse_before_body(const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int quavik::run_service(int argc, char** argv) {
     bool help = false;
     const std::optional<Options> parsed = parse_options(argc, argv, &help);
     if (help) {
@@ -307,11 +307,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed;
+    const fs::path www = options.www_given ? path_of(options.www) : default_www();
     if (!options.www_given) {
-        options.www = default_www();
+        const std::u8string name = www.u8string();
+        options.www.assign(name.begin(), name.end());
     }
     std::error_code error;
-    if (!fs::is_directory(options.www, error)) {
+    if (!fs::is_directory(www, error)) {
         if (options.www_given) {
             std::cerr << "quavik-service: --www " << options.www << " is not a directory\n";
             return 2;
@@ -320,16 +322,9 @@ int main(int argc, char** argv) {
                   << "; /tazep will answer 404\n";
     }
 
-    // SIGTERM and SIGINT are taken by one thread that stops the server, SIGHUP by the same
-    // thread to reload the stock; every other thread, the server's workers and the stock's
-    // watcher among them, has them blocked from here on.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    // Stop and reload requests are taken by one thread, which stops the server or has the stock
+    // read again.
+    quavik::catch_process_requests();
 
     const std::unique_ptr<quavik::StockSource> stock = start_stock(options.stock);
     if (!stock) {
@@ -339,7 +334,7 @@ int main(int argc, char** argv) {
     quavik::ConnectionLimits limits;
     limits.max_connections = static_cast<std::size_t>(options.max_connections);
     quavik::ServiceServer server(limits);
-    const fs::path tazep_file = fs::path(options.www) / "tazep.html";
+    const fs::path tazep_file = www / "tazep.html";
     const std::string tazep_type = "text/html; charset=" + options.tazep_charset;
 
     // The query is read from the target as it came: every key counts, a key repeated with the
@@ -357,8 +352,15 @@ int main(int argc, char** argv) {
         res.status = 200;
         res.set_content(*bytes, tazep_type);
     });
-    if (fs::is_directory(options.www, error)) {
-        server.set_mount_point("/", options.www);
+    if (fs::is_directory(www, error)) {
+        // cpp-httplib opens the files by narrow path.
+        const std::optional<std::string> mount = quavik::narrow_path(www);
+        if (mount) {
+            server.set_mount_point("/", *mount);
+        } else {
+            std::cerr << "quavik-service: the pages at " << options.www
+                      << " cannot be served (the system cannot name that folder so)\n";
+        }
     }
     server.set_payload_max_length(quavik::kRequestBodyLimit);
     // Methods and bodies are checked before any body is read, and before a client that asked
@@ -438,38 +440,31 @@ int main(int argc, char** argv) {
         });
     }
 
-    // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second service
-    // share a port that is already taken instead of failing.
-    server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-
-    int port = options.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.listen);
-    } else if (!server.bind_to_port(options.listen, port)) {
-        port = -1;
-    }
+    // On an address no other program shares: a port already taken fails.
     const std::string host =
         options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
-    if (port <= 0) {
+    std::string listen_error;
+    const std::optional<int> port =
+        server.listen_on_address(options.listen, options.port, &listen_error);
+    if (!port) {
         std::cerr << "quavik-service: cannot listen on " << host << ":" << options.port << ": "
-                  << std::strerror(errno) << "\n";
+                  << listen_error << "\n";
         return 1;
     }
-    std::cout << "listening on http://" << host << ":" << port << std::endl;
+    // Flushed at once, also into a pipe: the program that started the service reads it.
+    std::cout << "listening on http://" << host << ":" << *port << std::endl;
 
     std::atomic<bool> listen_finished = false;
-    std::thread signal_waiter([&server, &stop_signals, &listen_finished, &stock] {
+    std::thread signal_waiter([&server, &listen_finished, &stock] {
         while (!listen_finished) {
-            timespec wait_limit{0, 100'000'000};  // looks at listen_finished now and then
-            const int signal_number = sigtimedwait(&stop_signals, nullptr, &wait_limit);
-            if (signal_number < 0) {
+            // Looks at listen_finished now and then.
+            const quavik::ProcessRequest request =
+                quavik::wait_for_process_request(std::chrono::milliseconds(100));
+            if (request == quavik::ProcessRequest::kReload) {
+                stock->request_reload();
                 continue;
             }
-            if (signal_number == SIGHUP) {
-                stock->request_reload();
+            if (request == quavik::ProcessRequest::kNone) {
                 continue;
             }
             // A signal that comes before the accept loop has started must still stop it.

@@ -1,15 +1,18 @@
 #pragma once
 // The service's HTTP server: cpp-httplib parses and routes each request; this class owns the
 // connections. Each connection runs on a thread of its own, up to a limit (a connection beyond
-// it is answered 503 at once), and reads each request against a deadline and a bound on the
-// size of its head. A client that trickles its request, or never ends it, therefore holds one
-// thread for a few seconds and keeps no one else waiting.
+// it is answered 503 at once, and the accepting thread never waits on it), and reads each
+// request against a deadline and a bound on the size of its head. A client that trickles its
+// request, or never ends it, therefore holds one thread for a few seconds and keeps no one else
+// waiting.
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,8 +73,10 @@ class Connection final : public httplib::Stream {
 
     // Sends all of `bytes` within the write time.
     bool send_all(std::string_view bytes);
-    // Sends what the send buffer takes at once, never waiting.
-    void send_now(std::string_view bytes);
+    // Sends what write() has gathered. An answer's head and body are gathered and leave
+    // together (TCP_NODELAY sends every write as it comes, and a head alone would be a segment
+    // of its own).
+    bool flush();
     // Closes the connection. With `drain`, first says so to the client and reads and drops what
     // it still sends for a moment, so that an answer it has not read yet reaches it.
     void close(bool drain);
@@ -91,6 +96,9 @@ class Connection final : public httplib::Stream {
     // Hands out at most `size` buffered bytes, counting and recording those of the head.
     ssize_t take(char* ptr, std::size_t size);
 
+    // What write() gathers before it sends; more leaves at once.
+    static constexpr std::size_t kWriteBuffer = 16 * 1024;
+
     socket_t sock_;
     const ConnectionLimits& limits_;
     const std::atomic<socket_t>& listener_;
@@ -106,10 +114,14 @@ class Connection final : public httplib::Stream {
     bool line_complete_ = false;
     std::size_t line_length_ = 0;  // bytes of the current head line, its CR aside
     std::string request_start_;
+    std::string pending_;  // written, not yet sent
+    bool write_failed_ = false;
 };
 
 // The connection whose request the calling thread is handling; null on any other thread.
 Connection* current_connection();
+
+class Refusals;
 
 class ServiceServer final : public httplib::Server {
   public:
@@ -118,6 +130,13 @@ class ServiceServer final : public httplib::Server {
         std::function<void(std::string_view method, std::string_view target, int status)>;
 
     explicit ServiceServer(const ConnectionLimits& limits);
+    ~ServiceServer() override;
+    ServiceServer(const ServiceServer&) = delete;
+    ServiceServer& operator=(const ServiceServer&) = delete;
+
+    // Listens on `host` (a numeric address) and `port` (0: the system picks one); the port it
+    // listens on, or nothing with `error` set. listen_after_bind() then serves.
+    std::optional<int> listen_on_address(const std::string& host, int port, std::string* error);
 
     // Logs every answer through `log`; without it (the default) nothing is logged.
     void set_request_log(RequestLog log);
@@ -131,6 +150,8 @@ class ServiceServer final : public httplib::Server {
 
     ConnectionLimits limits_;
     RequestLog log_;
+    const std::string busy_answer_;  // the whole 503 answer, made once
+    std::unique_ptr<Refusals> refusals_;
 };
 
 }  // namespace quavik

@@ -3,12 +3,15 @@
 ; scripts/package-win32.sh builds it with makensis -INPUTCHARSET UTF8 and these defines:
 ;   QUAVIK_VERSION_NSH  version.nsh, written from assets/version.json by package_files.cmake
 ;                       (product name, version, company, copyright)
-;   QUAVIK_STAGE        the folder with the files as shipped: quavik.exe, README.txt
+;   QUAVIK_STAGE        the folder with the files as shipped: quavik.exe, quavik-service.exe,
+;                       www\ (the service's pages), README.txt
 ;   QUAVIK_ICON         the program's icon (assets/icon.ico)
 ;   QUAVIK_OUTFILE      the installer to write
 ;
 ; What it installs, for the current user:
-;   %LOCALAPPDATA%\Programs\Quavik\  quavik.exe, README.txt, uninstall.exe
+;   %LOCALAPPDATA%\Programs\Quavik\  quavik.exe, quavik-service.exe (the local number-search
+;                                   service, which the program starts; it runs on its own too)
+;                                   with its pages in www\, README.txt, uninstall.exe
 ;   a Start-menu shortcut and (a component, selected by default) a desktop shortcut, both
 ;     named after the product and showing the program's icon
 ;   HKCU\...\Uninstall\Quavik  the entry in the list of installed programs
@@ -34,6 +37,8 @@ RequestExecutionLevel user
 !include Sections.nsh
 
 !define APP_EXE "quavik.exe"
+!define SERVICE_EXE "quavik-service.exe"
+!define SERVICE_PAGES "www"
 !define APP_README "README.txt"
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_LIST "Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -108,6 +113,8 @@ Section "$(SecProgramName)" SecProgram
     FileClose $0
   ${EndIf}
   File "${QUAVIK_STAGE}/${APP_EXE}"
+  File "${QUAVIK_STAGE}/${SERVICE_EXE}"
+  File /r "${QUAVIK_STAGE}/${SERVICE_PAGES}"
   File "${QUAVIK_STAGE}/${APP_README}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${APP_EXE}" "" "$INSTDIR\${APP_EXE}" 0
@@ -149,6 +156,9 @@ Section "un.$(UnSecProgramName)" UnSecProgram
       Abort "$(ProgramNotRemoved)"
     ${EndIf}
   ${EndIf}
+  ; The service runs as the program's child, so it has ended with the program.
+  Delete "$INSTDIR\${SERVICE_EXE}"
+  RMDir /r "$INSTDIR\${SERVICE_PAGES}"
   Delete "$INSTDIR\${APP_README}"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"

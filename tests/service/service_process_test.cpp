@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -416,6 +417,41 @@ bool closed_by_peer(int fd, std::chrono::milliseconds limit = std::chrono::secon
     return false;
 }
 
+// How a connection ended, once the service had its say.
+enum class Ending { kOrderly, kReset, kStillOpen };
+
+// Ends the client's side of a connection whose answer has been read, waits until the connection
+// is closed on both sides, and tells whether it ended in order or was reset (the service closed
+// its socket with bytes of the client's unread, so the system refused the rest).
+Ending ending_of(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    shutdown(fd, SHUT_WR);
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+            return Ending::kReset;
+        }
+        if (info.tcpi_state == TCP_CLOSE) {
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            return Ending::kStillOpen;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0) {
+            return Ending::kOrderly;
+        }
+        if (got < 0) {
+            return Ending::kReset;
+        }
+    }
+}
+
 TEST_F(ServiceProcessTest, RefusesOtherMethodsAndLargeBodiesBeforeReadingThem) {
     const std::string search = "/num.php?shengfenid=10&shiquid=101&lh=AAAA";
     const std::string declared_200_mib = "Content-Length: 209715200\r\n";
@@ -559,6 +595,53 @@ TEST_F(ServiceProcessTest, AnswersOthersWhileSlowClientsTrickleAndCutsThemOff) {
     EXPECT_EQ(service->stop(SIGTERM), std::optional<int>(0));
 }
 
+// On a kept connection every answer leaves in one write, head and body together, and at once:
+// the first read after it arrives holds all of it. (Written in pieces, the rest of an answer
+// waited for the client's delayed acknowledgement of the first piece, some 40 ms each time.)
+TEST_F(ServiceProcessTest, AnswersOnAKeptConnectionArriveWhole) {
+    auto service = start_service();
+    const int fd = connect_to(service->port());
+    ASSERT_GE(fd, 0);
+    const std::string targets[] = {"/num.php?shengfenid=10&shiquid=101&lh=AAAA", "/tazep",
+                                   "/num.php?shengfenid=10&shiquid=101&lh=ABAB", "/nothing-here"};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(send_bytes(fd, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        pollfd readable{fd, POLLIN, 0};
+        ASSERT_EQ(poll(&readable, 1, 10'000), 1);
+        std::string bytes(64 * 1024, '\0');
+        const ssize_t got = recv(fd, bytes.data(), bytes.size(), 0);
+        ASSERT_GT(got, 0);
+        bytes.resize(static_cast<std::size_t>(got));
+        const std::size_t head_end = bytes.find("\r\n\r\n");
+        ASSERT_NE(head_end, std::string::npos) << "the first read held only: " << bytes;
+        const std::size_t length_at = bytes.find("Content-Length: ");
+        ASSERT_LT(length_at, head_end);
+        const auto length = static_cast<std::size_t>(std::atoll(bytes.c_str() + length_at + 16));
+        EXPECT_EQ(bytes.size(), head_end + 4 + length) << "the first read held part of the answer";
+        EXPECT_EQ(bytes.find("Connection: close"), std::string::npos);
+    }
+    close(fd);
+}
+
+// A connection that has not sent its request yet keeps its thread; the next one is served at
+// once on another, even when a thread freed by an earlier connection is waiting for work.
+TEST_F(ServiceProcessTest, ServesANewConnectionWhileAnotherIsSilent) {
+    auto service = start_service();  // its first request leaves a thread waiting for work
+    const int silent = connect_to(service->port());
+    const int asking = connect_to(service->port());
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(asking, 0);
+    ASSERT_TRUE(send_bytes(asking, "GET /tazep HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(read_answer(asking).status, 200);
+    // Answered while the silent connection is still open (the service ends it once its wait
+    // for a request is over, so an answer that had waited for its thread would come later).
+    pollfd ended{silent, POLLIN, 0};
+    EXPECT_EQ(poll(&ended, 1, 0), 0) << "the answer waited for the silent connection to end";
+    close(asking);
+    close(silent);
+}
+
 TEST_F(ServiceProcessTest, AnswersConnectionsBeyondItsLimitWith503) {
     // No request before the slow clients: a connection that has just ended may still count
     // for a moment, and the three slow ones must be the only ones.
@@ -571,6 +654,28 @@ TEST_F(ServiceProcessTest, AnswersConnectionsBeyondItsLimitWith503) {
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.header("retry-after"), "1");
     EXPECT_EQ(refused.header("x-ua-compatible"), "IE=edge");
+
+    // A burst of clients that send their request at once, and more after the answer has come:
+    // each is told 503 and its connection ends in order. The service reads what they send, so
+    // no unread request makes the system reset the connection, which would cost a client its
+    // answer (a connection error instead of a 503).
+    constexpr std::string_view kRequest = "GET /tazep HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<int> burst;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = connect_to(service.port());
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(send_bytes(fd, kRequest));
+        burst.push_back(fd);
+    }
+    for (int fd : burst) {
+        SCOPED_TRACE("client " + std::to_string(fd));
+        const RawAnswer answer = read_answer(fd);
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(answer.header("connection"), "close");
+        EXPECT_TRUE(send_bytes(fd, kRequest));
+        EXPECT_EQ(ending_of(fd), Ending::kOrderly);
+        close(fd);
+    }
 
     // Once the slow clients are gone, there is room again.
     slow.reset();

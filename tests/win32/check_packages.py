@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """Reads the two Windows packages without running them and checks what they hold:
 
-    check_packages.py SETUP_EXE ZIP VERSION_JSON [--extract FOLDER]
+    check_packages.py SETUP_EXE ZIP VERSION_JSON SERVICE_WWW [--extract FOLDER]
 
-- the zip: exactly quavik-<version>-win32/quavik.exe and quavik-<version>-win32/README.txt
-  (and that folder); quavik.exe a 32-bit GUI program whose version resource says the
-  description's product version; README.txt UTF-8 with a byte-order mark and CR LF line ends,
-  naming the product and version, with no template field left;
+- the zip: exactly quavik-<version>-win32/ with quavik.exe, quavik-service.exe, README.txt and
+  the service's pages www/ (as service/www holds them, SERVICE_WWW); quavik.exe a 32-bit GUI
+  program whose version resource says the description's product version; quavik-service.exe a
+  32-bit console program; both stripped; README.txt UTF-8 with a byte-order mark and CR LF line
+  ends, naming the product, the version and the service, with no template field left;
 - the installer: a 32-bit program whose own version resource gives the description's product
   name, version, company and copyright.
 <version> and the names come from VERSION_JSON (assets/version.json). --extract unpacks the zip
 into FOLDER. Prints one line per check and exits 1 when any fails.
 """
 import json
+import os
 import re
 import sys
 import zipfile
@@ -21,6 +23,7 @@ import pefile
 
 I386 = 0x14C
 GUI = 2
+CONSOLE = 3
 failures = 0
 
 
@@ -47,10 +50,10 @@ def main(argv):
         at = args.index("--extract")
         extract = args[at + 1]
         del args[at:at + 2]
-    if len(args) != 3:
+    if len(args) != 4:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    setup_path, zip_path, json_path = args
+    setup_path, zip_path, json_path, www_path = args
     with open(json_path, encoding="utf-8") as f:
         description = json.load(f)
     strings = {s["key"]: s["value"] for s in description["string_tables"][0]["strings"]}
@@ -60,12 +63,25 @@ def main(argv):
     # --- the zip ------------------------------------------------------------------------------
     with zipfile.ZipFile(zip_path) as archive:
         names = sorted(archive.namelist())
-        wanted = [folder + "README.txt", folder + "quavik.exe"]
+        pages = sorted(folder + "www/" + name for name in os.listdir(www_path))
+        wanted = sorted([folder + "README.txt", folder + "quavik.exe",
+                         folder + "quavik-service.exe"] + pages)
         check("the zip holds %s" % ", ".join(wanted),
               [n for n in names if not n.endswith("/")] == wanted, "it holds %s" % names)
-        check("the zip holds no other folder", set(n for n in names if n.endswith("/")) <= {folder},
-              str(names))
+        check("the zip holds no other folder",
+              set(n for n in names if n.endswith("/")) <= {folder, folder + "www/"}, str(names))
         check("the zip's files are intact", archive.testzip() is None)
+        for page in pages:
+            if page in names:
+                with open(os.path.join(www_path, os.path.basename(page)), "rb") as f:
+                    check("the zip's %s is the service's page" % page[len(folder):],
+                          archive.read(page) == f.read())
+        if folder + "quavik-service.exe" in names:
+            pe = pefile.PE(data=archive.read(folder + "quavik-service.exe"))
+            check("the zip's quavik-service.exe is a 32-bit console program",
+                  pe.FILE_HEADER.Machine == I386 and pe.OPTIONAL_HEADER.Subsystem == CONSOLE)
+            check("the zip's quavik-service.exe carries no symbols (stripped)",
+                  pe.FILE_HEADER.NumberOfSymbols == 0, "%d" % pe.FILE_HEADER.NumberOfSymbols)
         if folder + "quavik.exe" in names:
             pe = pefile.PE(data=archive.read(folder + "quavik.exe"))
             check("the zip's quavik.exe is a 32-bit GUI program",
@@ -83,6 +99,7 @@ def main(argv):
                   b"\n" in readme and readme.count(b"\n") == readme.count(b"\r\n"))
             check("README.txt names %s %s" % (strings["ProductName"], version),
                   strings["ProductName"] in text and version in text)
+            check("README.txt names quavik-service.exe", "quavik-service.exe" in text)
             left = re.findall(r"@[A-Z_]+@", text)
             check("README.txt has no template field left", not left, str(left))
         if extract:

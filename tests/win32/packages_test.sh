@@ -3,7 +3,8 @@
 #   - both read without running them (check_packages.py): the zip's files, the installer's
 #     version resource; the zip's quavik.exe also by check_executable.py when --resource-bytes
 #     names the build's generated version-resource bytes;
-#   - the zip's quavik.exe prints its version;
+#   - the zip's quavik.exe prints its version; the zip's quavik-service.exe answers the number
+#     search and serves the pages beside it;
 #   - an older version's installer (made here from a copy of the version description) to a
 #     folder of the user's (/D=), then the settings file, then a silent install of this version
 #     over it: it goes to the same folder, the settings stay as they were; files, shortcuts
@@ -49,11 +50,16 @@ description="$root/assets/version.json"
 wine="${WINE:-/usr/lib/wine/wine}"
 work="$(mktemp -d)"
 program_pid=""
+service_pid=""
 
 cleanup() {
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
+  fi
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
   fi
   if [ -d "$work/prefix" ]; then
     WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
@@ -108,7 +114,7 @@ for package in "$setup" "$zip"; do
 done
 
 # --- read, not run ----------------------------------------------------------------------------
-/usr/bin/python3 "$here/check_packages.py" "$setup" "$zip" "$description" \
+/usr/bin/python3 "$here/check_packages.py" "$setup" "$zip" "$description" "$root/service/www" \
   --extract "$work/unzipped" >"$work/static.txt" || true
 while IFS= read -r line; do
   if [[ "$line" == "ok "* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
@@ -272,6 +278,28 @@ zip_version="$(version_of "$zip_folder/quavik.exe")"
 check "the zip's quavik.exe --version prints \"$banner\" (got \"$zip_version\")" \
   test "$zip_version" = "$banner"
 
+# The zip's service, from its own folder: it listens, answers the number search and finds its
+# pages in www beside it; Ctrl+C (SIGINT under Wine) ends it with exit code 0.
+zip_service_answers() {
+  local line="" port status=0
+  mkfifo "$work/service.out"
+  "$wine" "$zip_folder/quavik-service.exe" --port 0 --quiet >"$work/service.out" 2>/dev/null &
+  service_pid=$!
+  IFS= read -r -t 60 line <"$work/service.out" || true
+  port=${line##*:}
+  curl -s --max-time 20 "http://127.0.0.1:$port/num.php?shengfenid=10&shiquid=101&lh=AAAA" \
+    >"$work/service-search.html" || true
+  curl -s --max-time 20 -o "$work/service-tazep.html" "http://127.0.0.1:$port/tazep" || true
+  kill -INT "$service_pid" 2>/dev/null || true
+  wait "$service_pid" || status=$?
+  service_pid=""
+  [[ "$line" == "listening on http://127.0.0.1:"* ]] &&
+    grep -qF '<title>内蒙古地区 呼和浩特 - AAAA 靓号</title>' "$work/service-search.html" &&
+    cmp -s "$work/service-tazep.html" "$zip_folder/www/tazep.html" && [ "$status" = 0 ]
+}
+check "the zip's quavik-service.exe answers the number search, serves its www, stops on Ctrl+C" \
+  zip_service_answers
+
 snapshot before
 
 # --- an older version in a folder of the user's, the settings, this version over it ----------
@@ -306,20 +334,21 @@ check "this version installs silently over the older one, in its folder (exit co
   eval 'test "$status" -eq 0 && [ ! -e "$(unix_path "$default_dir_win")" ]'
 check "the upgrade left the settings file as it was (bytes and time)" settings_kept
 
-check "installed: quavik.exe and README.txt as the zip has them, uninstall.exe" \
+check "installed: quavik.exe, quavik-service.exe, its www and README.txt as the zip has them, uninstall.exe" \
   eval 'cmp -s "$install_dir/quavik.exe" "$zip_folder/quavik.exe" &&
+        cmp -s "$install_dir/quavik-service.exe" "$zip_folder/quavik-service.exe" &&
+        diff -r "$install_dir/www" "$zip_folder/www" >/dev/null &&
         cmp -s "$install_dir/README.txt" "$zip_folder/README.txt" &&
         [ -f "$install_dir/uninstall.exe" ] &&
-        [ "$(ls "$install_dir" | LC_ALL=C sort | tr "\n" " ")" = "README.txt quavik.exe uninstall.exe " ]'
+        [ "$(ls "$install_dir" | LC_ALL=C sort | tr "\n" " ")" = "README.txt quavik-service.exe quavik.exe uninstall.exe www " ]'
 check "Start-menu shortcut \"$shortcut_name\": the program, its folder, its icon" \
   shortcut_points_to_program "$start_menu_link"
 check "desktop shortcut (selected by default): the same" shortcut_points_to_program "$desktop_link"
 
 query_key "$uninstall_key"
-installed_bytes=0
-for file in "$install_dir"/*; do
-  installed_bytes=$((installed_bytes + $(stat -c %s "$file")))
-done
+# Every file, those of www/ too; the installer's count may round each file's size.
+installed_bytes=$(find "$install_dir" -type f -printf '%s\n' | awk '{sum += $1} END {print sum + 0}')
+installed_files=$(find "$install_dir" -type f | wc -l)
 size_kb=$((installed_bytes / 1024))
 estimated=$(( ${values[EstimatedSize]:-0} ))
 check "uninstall entry: DisplayName \"$product_name\"" value_is DisplayName "$product_name"
@@ -333,7 +362,7 @@ check "uninstall entry: UninstallString, QuietUninstallString" eval \
    value_is QuietUninstallString "\"$install_dir_win\\uninstall.exe\" /S"'
 check "uninstall entry: NoModify, NoRepair" eval 'value_is NoModify 0x1 && value_is NoRepair 0x1'
 check "uninstall entry: EstimatedSize $estimated KB for $installed_bytes bytes of files" \
-  test "$estimated" -ge $((size_kb - 1)) -a "$estimated" -le $((size_kb + 1))
+  test "$estimated" -ge $((size_kb - installed_files)) -a "$estimated" -le $((size_kb + installed_files))
 query_key "$emulation_key"
 check "browser emulation: quavik.exe = 11001" value_is quavik.exe 0x2af9
 
