@@ -294,19 +294,9 @@ int refuse_before_body(const httplib::Request& req, httplib::Response& res) {
     return 0;
 }
 
-}  // namespace
-
-int quavik::run_service(int argc, char** argv) {
-    bool help = false;
-    const std::optional<Options> parsed = parse_options(argc, argv, &help);
-    if (help) {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (!parsed) {
-        return 2;
-    }
-    Options options = *parsed;
+// The folder of static pages: --www, else the installed one or the source tree's. Nothing when
+// the folder given is none; a default that is missing is said and served as 404s.
+std::optional<fs::path> pages_folder(Options& options) {
     const fs::path www = options.www_given ? path_of(options.www) : default_www();
     if (!options.www_given) {
         const std::u8string name = www.u8string();
@@ -316,42 +306,36 @@ int quavik::run_service(int argc, char** argv) {
     if (!fs::is_directory(www, error)) {
         if (options.www_given) {
             std::cerr << "quavik-service: --www " << options.www << " is not a directory\n";
-            return 2;
+            return std::nullopt;
         }
         std::cerr << "quavik-service: no static pages at " << options.www
                   << "; /tazep will answer 404\n";
     }
+    return www;
+}
 
-    // Stop and reload requests are taken by one thread, which stops the server or has the stock
-    // read again.
-    quavik::catch_process_requests();
-
-    const std::unique_ptr<quavik::StockSource> stock = start_stock(options.stock);
-    if (!stock) {
-        return 1;
-    }
-
-    quavik::ConnectionLimits limits;
-    limits.max_connections = static_cast<std::size_t>(options.max_connections);
-    quavik::ServiceServer server(limits);
+// The pages: the number search from the stock, /tazep and the other files of `www`.
+void route(quavik::ServiceServer& server, const quavik::StockSource& stock, const fs::path& www,
+           const Options& options) {
     const fs::path tazep_file = www / "tazep.html";
     const std::string tazep_type = "text/html; charset=" + options.tazep_charset;
-
+    std::error_code error;
     // The query is read from the target as it came: every key counts, a key repeated with the
     // same value too.
     server.Get("/num.php", [&stock](const httplib::Request& req, httplib::Response& res) {
         send(res, quavik::number_search_page(
-                      quavik::parse_query(quavik::query_of_target(req.target)), *stock->current()));
+                      quavik::parse_query(quavik::query_of_target(req.target)), *stock.current()));
     });
-    server.Get("/tazep", [&](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<std::string> bytes = read_file(tazep_file);
-        if (!bytes) {
-            send(res, quavik::not_found_page(req.path));
-            return;
-        }
-        res.status = 200;
-        res.set_content(*bytes, tazep_type);
-    });
+    server.Get("/tazep",
+               [tazep_file, tazep_type](const httplib::Request& req, httplib::Response& res) {
+                   const std::optional<std::string> bytes = read_file(tazep_file);
+                   if (!bytes) {
+                       send(res, quavik::not_found_page(req.path));
+                       return;
+                   }
+                   res.status = 200;
+                   res.set_content(*bytes, tazep_type);
+               });
     if (fs::is_directory(www, error)) {
         // cpp-httplib opens the files by narrow path.
         const std::optional<std::string> mount = quavik::narrow_path(www);
@@ -362,6 +346,10 @@ int quavik::run_service(int argc, char** argv) {
                       << " cannot be served (the system cannot name that folder so)\n";
         }
     }
+}
+
+// What is refused before a body is read: methods other than GET and HEAD, and bodies.
+void refuse_bodies(quavik::ServiceServer& server) {
     server.set_payload_max_length(quavik::kRequestBodyLimit);
     // Methods and bodies are checked before any body is read, and before a client that asked
     // whether to send its body ("Expect: 100-continue") is told to.
@@ -378,6 +366,10 @@ int quavik::run_service(int argc, char** argv) {
         send(res, quavik::error_page(status, req.path));
         return httplib::Server::HandlerResponse::Handled;
     });
+}
+
+// A page for every answer of 400 or more that has none, and for a handler's failure.
+void explain_errors(quavik::ServiceServer& server) {
     // Any answer of 400 or more that has no page yet (unknown paths, requests that could not be
     // read whole) gets a small one; pages set by the handlers stay as they are.
     server.set_error_handler(httplib::Server::HandlerWithResponse(
@@ -414,6 +406,10 @@ int quavik::run_service(int argc, char** argv) {
                 "<p>服务器出错，请稍后再试。</p>",
                 "text/html; charset=utf-8");
         });
+}
+
+// Headers every answer gets, and the end of connections that cannot go on.
+void finish_answers(quavik::ServiceServer& server) {
     // Last look at every answer before it is written.
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.get_header_value("Content-Type").starts_with("text/html")) {
@@ -434,12 +430,11 @@ int quavik::run_service(int argc, char** argv) {
             }
         }
     });
-    if (!options.quiet) {
-        server.set_request_log([](std::string_view method, std::string_view target, int status) {
-            std::fprintf(stderr, "%s\n", quavik::log_line(method, target, status).c_str());
-        });
-    }
+}
 
+// Listens, says where, and serves until a stop request; reload requests have the stock read
+// again. The exit code of the process.
+int serve(quavik::ServiceServer& server, quavik::StockSource& stock, const Options& options) {
     // On an address no other program shares: a port already taken fails.
     const std::string host =
         options.listen.find(':') == std::string::npos ? options.listen : "[" + options.listen + "]";
@@ -461,7 +456,7 @@ int quavik::run_service(int argc, char** argv) {
             const quavik::ProcessRequest request =
                 quavik::wait_for_process_request(std::chrono::milliseconds(100));
             if (request == quavik::ProcessRequest::kReload) {
-                stock->request_reload();
+                stock.request_reload();
                 continue;
             }
             if (request == quavik::ProcessRequest::kNone) {
@@ -490,4 +485,47 @@ int quavik::run_service(int argc, char** argv) {
     listen_finished = true;
     signal_waiter.join();
     return served ? 0 : 1;
+}
+
+}  // namespace
+
+int quavik::run_service(int argc, char** argv) {
+    bool help = false;
+    const std::optional<Options> parsed = parse_options(argc, argv, &help);
+    if (help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (!parsed) {
+        return 2;
+    }
+    Options options = *parsed;
+    const std::optional<fs::path> www = pages_folder(options);
+    if (!www) {
+        return 2;
+    }
+
+    // Stop and reload requests are taken by one thread, which stops the server or has the stock
+    // read again.
+    quavik::catch_process_requests();
+
+    const std::unique_ptr<quavik::StockSource> stock = start_stock(options.stock);
+    if (!stock) {
+        return 1;
+    }
+
+    quavik::ConnectionLimits limits;
+    limits.max_connections = static_cast<std::size_t>(options.max_connections);
+    quavik::ServiceServer server(limits);
+    route(server, *stock, *www, options);
+    refuse_bodies(server);
+    explain_errors(server);
+    finish_answers(server);
+    if (!options.quiet) {
+        server.set_request_log([](std::string_view method, std::string_view target, int status) {
+            std::fprintf(stderr, "%s\n", quavik::log_line(method, target, status).c_str());
+        });
+    }
+
+    return serve(server, *stock, options);
 }

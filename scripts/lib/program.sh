@@ -6,6 +6,11 @@
 #   titled_window TITLE [SECONDS]    prints the visible window titled exactly TITLE
 #   end_with_escape WINDOW PID [SECONDS]
 #                                    presses Esc in the window and waits for the process to end
+#   windows_search LEFT TOP [DPI]    types 10 / 101 / AAAA into the Windows program's boxes and
+#                                    clicks 开始选号
+#   bundled_service_host LOG         prints 127.0.0.1:PORT once the program's log names the
+#                                    bundled service it started
+#   bundled_service_running          whether a quavik-service.exe runs under Wine
 # This file sets no trap: the caller ends what it started from its own EXIT trap.
 
 wait_for() {
@@ -71,3 +76,31 @@ end_processes() {
   for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
   for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
 }
+
+# windows_search LEFT TOP [DPI]: the three boxes of the Windows program's window filled in by hand
+# (10, 101, AAAA), then 开始选号; LEFT TOP is the client area's corner on the screen, DPI the
+# prefix's resolution (every place at 96 DPI scaled, halves up).
+windows_search() {
+  local left=$1 top=$2 dpi=${3:-96}
+  local at
+  at() { echo $((($1 * dpi + 48) / 96)); }
+  local box
+  for box in "72 10" "120 101" "176 AAAA"; do
+    xdotool mousemove --sync $((left + $(at 160))) $((top + $(at "${box% *}"))) click 1
+    xdotool type --delay 20 "${box#* }"
+  done
+  xdotool mousemove --sync $((left + $(at 140))) $((top + $(at 232))) click 1
+}
+
+# bundled_service_host LOG: the host and port of the bundled service, as the program's log (its
+# standard error, in LOG) names it once the service listens.
+bundled_service_host() {
+  local host
+  host=$(sed -n 's|^quavik: the bundled service listens on http://\([0-9.:]*\).*|\1|p' "$1" |
+    tr -d '\r' | head -n 1)
+  [ -n "$host" ] && echo "$host"
+}
+
+# bundled_service_running: a quavik-service.exe runs under Wine (Wine shows a program's process
+# by its Unix path and arguments).
+bundled_service_running() { pgrep -f 'quavik-service\.exe' >/dev/null; }

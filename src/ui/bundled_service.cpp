@@ -22,6 +22,9 @@ void on_listening(Program& program, const std::shared_ptr<ServiceProcess>& proce
     auto waiting = std::exchange(service.waiting, nullptr);
     if (host) {
         service.host = *host;
+        // Said once, for whoever reads the program's log: its own requests follow.
+        std::fprintf(stderr, "quavik: the bundled service listens on http://%s\n",
+                     service.host.c_str());
         if (waiting) {
             waiting(service.host);
         }

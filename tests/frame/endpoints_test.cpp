@@ -135,7 +135,17 @@ TEST(ParseSettings, TakesTheTwoHostKeysAndSkipsEveryOtherLineWithANotice) {
 
 // "local" names the bundled service as the search host (over a system-wide host), never as the
 // update host; stock_file names its stock, a relative name beside the settings file.
+// A path's name as UTF-8 text, as the settings files hold it.
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return {name.begin(), name.end()};
+}
+
 TEST(ParseSettings, TakesLocalAndTheStockFile) {
+    // Written as UTF-8 bytes whatever the compiler's character set for plain literals (the
+    // Windows build's is GBK): settings files are UTF-8.
+    const std::u8string chinese_name = u8"号码 库存.csv";
+    const std::string chinese(chinese_name.begin(), chinese_name.end());
     struct Case {
         const char* name;
         std::string text;
@@ -154,10 +164,10 @@ TEST(ParseSettings, TakesLocalAndTheStockFile) {
          {1}},
         {"a stock file", "stock_file = /srv/stock.csv", nullptr, nullptr, "/srv/stock.csv", {}},
         {"a Chinese name with spaces",
-         "stock_file = 号码 库存.csv  # ours",
+         "stock_file = " + chinese + "  # ours",
          nullptr,
          nullptr,
-         "号码 库存.csv",
+         chinese.c_str(),
          {}},
         {"the first stock file stands",
          "stock_file = a.csv\nstock_file = b.csv",
@@ -180,9 +190,9 @@ TEST(ParseSettings, TakesLocalAndTheStockFile) {
         const SettingsValues values = parse_settings(c.text, "quavik.conf", notices);
         EXPECT_EQ(values.search_host.value_or("(none)"), c.search_host ? c.search_host : "(none)");
         EXPECT_EQ(values.update_host.value_or("(none)"), c.update_host ? c.update_host : "(none)");
-        EXPECT_EQ(values.stock_file.value_or("(none)"),
-                  std::filesystem::path(std::u8string(
-                      reinterpret_cast<const char8_t*>(c.stock_file ? c.stock_file : "(none)"))));
+        // Compared as UTF-8 text: a narrow path on Windows is in the ANSI code page.
+        EXPECT_EQ(values.stock_file ? utf8_of(*values.stock_file) : "(none)",
+                  c.stock_file ? c.stock_file : "(none)");
         std::vector<std::size_t> lines;
         for (const SettingsNotice& notice : notices) {
             EXPECT_LT(notice.reason.size(), 200u);
@@ -195,14 +205,16 @@ TEST(ParseSettings, TakesLocalAndTheStockFile) {
 TEST(ResolveEndpoints, TheStockFileComesFromTheFirstFileAndSitsBesideIt) {
     const testing::TempDir dir;
     const std::filesystem::path user = dir.write_text("user.conf", "stock_file = mine.csv\n");
-    const std::filesystem::path system =
-        dir.write_text("system.conf", "stock_file = /srv/shop.csv\nsearch_host = shop:80\n");
+    // A path absolute on this system (Windows wants a drive as well as the root folder).
+    const std::filesystem::path shop = dir.path() / "srv" / "shop.csv";
+    const std::filesystem::path system = dir.write_text(
+        "system.conf", "stock_file = " + utf8_of(shop) + "\nsearch_host = shop:80\n");
     std::vector<SettingsNotice> notices;
     Endpoints endpoints = resolve_endpoints(nullptr, nullptr, {user, system}, notices);
     EXPECT_EQ(endpoints.stock_file, dir.path() / "mine.csv");
     EXPECT_EQ(endpoints.search_host, "shop:80");
     endpoints = resolve_endpoints(nullptr, nullptr, {system}, notices);
-    EXPECT_EQ(endpoints.stock_file, std::filesystem::path("/srv/shop.csv"));
+    EXPECT_EQ(endpoints.stock_file, shop);
     // The environment cannot make the bundled service an update host either.
     endpoints = resolve_endpoints("local", "local", {system}, notices);
     EXPECT_EQ(endpoints.search_host, "local");

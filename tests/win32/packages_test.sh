@@ -13,6 +13,8 @@
 #   - the installed quavik.exe prints its version; the Start-menu shortcut starts the window
 #     (its title, its units drawn); while it runs, a silent install stops with exit code 2 and
 #     an uninstall removes nothing; Esc ends it with exit code 0;
+#   - started again, with no search host set, a search brings up the installed
+#     quavik-service.exe, which answers it; the program killed (SIGKILL), its service ends too;
 #   - a silent uninstall leaves the prefix's files and HKCU as they were before the first
 #     install, the settings file aside (and the user's folder that held the program); a silent
 #     install to the default folder and `uninstall.exe /S /PURGE` leave them exactly as they
@@ -219,7 +221,9 @@ emulation_key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEA
 # The prefix as a list of files (C:\windows aside, the home folder with them) and HKCU without
 # Wine's timestamps. Read after every Wine process has ended (wineserver -w), so the registry
 # is on disk. NSIS's uninstaller runs from a copy in %TEMP%, which Windows deletes at the next
-# start (a pending rename): that copy is left out.
+# start (a pending rename): that copy is left out. So is what the system's web browser control
+# keeps for its user once it has shown a page (its cache, its cookie index, its proxy setting):
+# the system's, as on Windows, not the program's to remove.
 snapshot() {  # snapshot NAME
   # A program left running (a box nobody answers) would hold this wait for ever: it is bounded,
   # and what is still running is ended and counted as a failure.
@@ -231,8 +235,10 @@ snapshot() {  # snapshot NAME
   {
     (cd "$WINEPREFIX" && find drive_c -path drive_c/windows -prune -o -print)
     (cd "$HOME" && find . -mindepth 1 | sed 's|^\.|home|')
-  } | grep -v '/Temp/~nsu[^/]*\.tmp' | LC_ALL=C sort >"$work/$1.files"
-  sed -e 's/^\(\[.*\]\) [0-9]*$/\1/' -e '/^#time=/d' "$WINEPREFIX/user.reg" >"$work/$1.reg"
+  } | grep -v -e '/Temp/~nsu[^/]*\.tmp' -e '/Microsoft/Windows/INetC[a-z]*/.' |
+    LC_ALL=C sort >"$work/$1.files"
+  sed -e 's/^\(\[.*\]\) [0-9]*$/\1/' -e '/^#time=/d' -e '/^"ProxyEnable"=/d' \
+    "$WINEPREFIX/user.reg" >"$work/$1.reg"
 }
 same_files() { diff -u "$work/$1.files" "$work/$2.files"; }
 same_registry() { diff -u "$work/$1.reg" "$work/$2.reg"; }
@@ -319,8 +325,9 @@ check "the older version installs silently to /D=$chosen_dir_win (exit code $sta
 check "the older version's Publisher is its description's, character for character" \
   value_is Publisher "$older_company"
 
+# A setting the program takes that leaves the search to the bundled service.
 mkdir -p "$(dirname "$settings")"
-printf '[quavik]\r\nsearch_host = 127.0.0.1:8080\r\n' >"$settings"
+printf '[quavik]\r\nupdate_host = 127.0.0.1:8080\r\n' >"$settings"
 touch -d '2020-01-02 03:04:05' "$settings"
 cp -p "$settings" "$work/settings.ini"
 settings_kept() {
@@ -365,6 +372,24 @@ check "uninstall entry: EstimatedSize $estimated KB for $installed_bytes bytes o
   test "$estimated" -ge $((size_kb - installed_files)) -a "$estimated" -le $((size_kb + installed_files))
 query_key "$emulation_key"
 check "browser emulation: quavik.exe = 11001" value_is quavik.exe 0x2af9
+
+# searches_on_bundled_service WINDOW LOG: a search typed into the program's window (96 DPI)
+# brings up the bundled service, which the program's log (LOG) names and which answers the same
+# search with its sample.
+searches_on_bundled_service() {
+  local geometry left top host
+  geometry="$(xwininfo -id "$1")"
+  left="$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")"
+  top="$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")"
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  windows_search "$left" "$top"
+  wait_for 60 bundled_service_host "$2" >/dev/null || return 1
+  host="$(bundled_service_host "$2")"
+  curl -s --max-time 20 -o "$work/bundled-search.html" \
+    "http://$host/num.php?shengfenid=10&shiquid=101&lh=AAAA" &&
+    grep -qF '<title>内蒙古地区 呼和浩特 - AAAA 靓号</title>' "$work/bundled-search.html" &&
+    grep -qF '样例数据' "$work/bundled-search.html"
+}
 
 # --- the installed program --------------------------------------------------------------------
 installed_version="$(version_of "$install_dir/quavik.exe")"
@@ -413,6 +438,27 @@ if window_id="$(titled_window "$title")"; then
 else
   echo "FAIL the Start-menu shortcut did not bring up the window \"$title\""
   sed -n '1,40p' "$work/program.out" >&2
+  failed=$((failed + 1))
+fi
+
+# --- its own service, and killed, it takes the service with it ------------------------------
+# With no search host set, a search brings up the installed quavik-service.exe (its log names
+# where; the program's standard error is the log, which a start through the shell does not
+# keep). The service runs in a job object that ends it when the program's last handle to the
+# job goes, however the program ends.
+"$wine" "$install_dir/quavik.exe" >/dev/null 2>"$work/killed.err" &
+program_pid=$!
+if window_id="$(titled_window "$title")"; then
+  check "the installed program searches on its own quavik-service.exe, which answers" \
+    searches_on_bundled_service "$window_id" "$work/killed.err"
+  kill -9 "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  check "killed with SIGKILL, the installed program takes its service with it" \
+    wait_for 30 eval '! bundled_service_running'
+else
+  echo "FAIL the installed program, started again, did not bring up its window"
+  sed -n '1,20p' "$work/killed.err" >&2
   failed=$((failed + 1))
 fi
 

@@ -9,7 +9,9 @@
 #     Shift+Esc does nothing;
 #   - a search with typed values keeps the window answering (the browser starts, with or without
 #     an HTML engine), and the program asked for the newest engine mode before it started;
-#   - Esc closes it and the program ends with exit code 0.
+#   - with no settings the search starts the bundled quavik-service.exe, which answers it on
+#     127.0.0.1 with its sample;
+#   - Esc closes it and the program ends with exit code 0, its service with it.
 # Usage: window_smoke.sh QUAVIK_EXE [SCREENSHOT.png]
 # Needs DISPLAY (a 1920x1080 screen with a window manager), WINEPREFIX, and WINE, the Wine
 # loader to use (default: wine). DPI (default 96) is the resolution the prefix is set to: every
@@ -161,15 +163,27 @@ wait_for 30 box_gone || true
 # A search: the three boxes filled in by hand, then 开始选号. The HTML view starts its browser
 # (here without an HTML engine: the view may stay blank), and the window must go on answering.
 xdotool windowactivate --sync "$window_id" >/dev/null 2>&1 || true
-type_into() {  # type_into CLIENT-X CLIENT-Y TEXT
-  xdotool mousemove --sync $((left + $(px $1))) $((top + $(px $2))) click 1
-  xdotool type --delay 20 "$3"
-}
-type_into 160 72 10
-type_into 160 120 101
-type_into 160 176 AAAA
-xdotool mousemove --sync $((left + $(px 140))) $((top + $(px 232))) click 1
+windows_search "$left" "$top" "$dpi"
 check "after a search, no box (the three values were accepted)" box_gone
+# With no settings, the search is the bundled service's: quavik-service.exe beside the program,
+# started by it, answering on this machine's loopback only.
+service_host=""
+service_named() { service_host="$(bundled_service_host "$work/program.err")"; }
+if wait_for 60 service_named; then
+  echo "ok   the program started its bundled service (http://$service_host)"
+  service_answers() {
+    curl -s --max-time 20 -o "$work/search.html" \
+      "http://$service_host/num.php?shengfenid=10&shiquid=101&lh=AAAA" &&
+      grep -qF '<title>内蒙古地区 呼和浩特 - AAAA 靓号</title>' "$work/search.html" &&
+      grep -qF '样例数据' "$work/search.html"
+  }
+  check "the bundled service answers the search, saying its numbers are a sample" service_answers
+  check "the bundled service listens on 127.0.0.1" test "${service_host%:*}" = 127.0.0.1
+else
+  echo "FAIL the program did not start its bundled service"
+  sed -n '1,20p' "$work/program.err" >&2
+  failures=$((failures + 1))
+fi
 # Before the browser control was created, the program asked for the newest engine mode.
 emulation_key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'
 exe_name="$(basename "$exe")"
@@ -185,6 +199,7 @@ check "the browser emulation value $exe_name is 11001 (0x2af9)" wait_for 30 emul
 if end_with_escape "$window_id" "$program_pid"; then
   program_pid=""
   check "Esc ends the program with exit code 0 (got $program_status)" test "$program_status" -eq 0
+  check "... and its bundled service with it" wait_for 30 eval '! bundled_service_running'
 else
   echo "FAIL the program did not end after Esc"
   failures=$((failures + 1))
