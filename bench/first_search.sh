@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The first search as a person makes it, against the later ones: a fresh start of the program
-# pointed at the local service; the three values typed key by key, 150 ms apart (xdotool), into
+# as installed, with no settings, so that it starts its bundled service on the first sign of a
+# search (or, with "external", pointed at a service started here before it, as the program was
+# run before it had one); the three values typed key by key, 150 ms apart (xdotool), into
 # the boxes clicked first; then a click on "开始选号" and, once the page is there, three more
 # searches. Per run it records each key until the character is on the screen, the click until
 # the request reaches the service and until the page is loaded, and the memory of all the
 # program's processes after the first page.
-#   Usage: bench/first_search.sh BUILD_DIR [RUNS]     (needs a display with a window manager)
+#   Usage: bench/first_search.sh BUILD_DIR [RUNS] [external]
+# (needs a display with a window manager)
 # Prints one "key", "search" and "memory" line per measurement (for bench/run.sh) and a summary.
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
+external=${3:-}
 program="$build/quavik"
 service="$build/quavik-service"
 key_gap=0.15
@@ -29,20 +33,27 @@ trap cleanup EXIT
 
 now_ns() { local t=$EPOCHREALTIME; echo "${t/./}000"; }
 
-# The service's request log, each line stamped as it arrives: "<ns> GET /num.php?... 200".
+# The service's request log, each line stamped as it arrives: "<ns> GET /num.php?... 200". The
+# bundled service's log comes through the program's standard error, with the program's trace.
+stamp_lines() { while IFS= read -r line; do printf '%s %s\n' "$(now_ns)" "$line"; done; }
 mkfifo "$work/service.fifo"
-"$service" --port 0 2>"$work/service.fifo" >"$work/service.out" &
-service_pid=$!
-while IFS= read -r line; do
-  printf '%s %s\n' "$(now_ns)" "$line"
-done <"$work/service.fifo" >"$work/requests.log" &
-stamper_pid=$!
-for _ in $(seq 1 100); do
-  grep -q "listening on" "$work/service.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/service.out")
-[ -n "$port" ] || { echo "the service did not start" >&2; exit 1; }
+hosts=()
+if [ "$external" = external ]; then
+  "$service" --port 0 2>"$work/service.fifo" >"$work/service.out" &
+  service_pid=$!
+  stamp_lines <"$work/service.fifo" >"$work/requests.log" &
+  stamper_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q "listening on" "$work/service.out" 2>/dev/null && break
+    sleep 0.05
+  done
+  port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/service.out")
+  [ -n "$port" ] || { echo "the service did not start" >&2; exit 1; }
+  hosts=(QUAVIK_SEARCH_HOST="127.0.0.1:$port")
+else
+  mkdir -p "$work/config"  # no settings file: the bundled service is the search
+  hosts=(XDG_CONFIG_HOME="$work/config")
+fi
 
 wait_for_line() {  # FILE PATTERN COUNT: waits (up to 30 s) until PATTERN occurs COUNT times
   local i
@@ -84,9 +95,17 @@ click_at() { xdotool mousemove "$1" "$2" click 1; }
 searches_done=0
 for run in $(seq 1 "$runs"); do
   : >"$work/keys_sent"
-  QUAVIK_TRACE_TIMING=1 QUAVIK_SEARCH_HOST="127.0.0.1:$port" QUAVIK_UPDATE_HOST="127.0.0.1:$port" \
-    "$program" 2>"$work/trace" &
-  program_pid=$!
+  if [ "$external" = external ]; then
+    env QUAVIK_TRACE_TIMING=1 "${hosts[@]}" "$program" 2>"$work/trace" &
+    program_pid=$!
+  else
+    : >"$work/trace"
+    env -u QUAVIK_SEARCH_HOST QUAVIK_TRACE_TIMING=1 "${hosts[@]}" "$program" 2>"$work/service.fifo" &
+    program_pid=$!
+    stamp_lines <"$work/service.fifo" | tee -a "$work/trace" | grep --line-buffered " GET " \
+      >>"$work/requests.log" &
+    stamper_pid=$!
+  fi
   wait_for_line "$work/trace" "first paint" 1
   window=$(program_window "$program_pid")
   read -r origin_x origin_y <<<"$(client_origin "$window")"
@@ -125,4 +144,8 @@ for run in $(seq 1 "$runs"); do
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
+  if [ "$external" != external ]; then
+    wait "$stamper_pid" 2>/dev/null || true
+    stamper_pid=""
+  fi
 done
