@@ -1,6 +1,7 @@
 #include "backends/wx/wx_gui.h"
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -161,6 +162,9 @@ bool WxShell::open_url_in_browser(std::string_view url) {
     if (!is_web_address(url)) {
         return false;
     }
+    // A failure is the caller's to tell (in one box of its own): the toolkit's log, which would
+    // put up a second one in English, is silenced meanwhile.
+    const wxLogNull quiet;
     return wxLaunchDefaultBrowser(to_wx(url));
 }
 
