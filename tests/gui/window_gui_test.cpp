@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "gui_test_support.h"
@@ -49,6 +50,30 @@ void write_frame_extents(GdkWindow* window, const FrameExtents& extents) {
     gdk_property_change(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 32,
                         GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(items), 4);
     gdk_display_flush(gdk_window_get_display(window));
+}
+
+// How many pixels of the unit, its edge left out, have a strong colour: a selection's
+// background (black text on white has none).
+int coloured_pixels(wxWindow* unit) {
+    constexpr int kEdge = 4;  // the frame, and the focus ring a box draws there
+    const wxRect rect = unit->GetScreenRect().Deflate(kEdge);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y,
+                                                 rect.width, rect.height);
+    if (shot == nullptr) {
+        return -1;
+    }
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    int coloured = 0;
+    for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100;
+        }
+    }
+    g_object_unref(shot);
+    return coloured;
 }
 
 class WindowGuiTest : public ::testing::Test {
@@ -245,6 +270,56 @@ TEST_F(WindowGuiTest, FocusComesBackToItsUnitWhenTheWindowIsReactivated) {
     frame.Raise();
     ASSERT_TRUE(wait_for([&] { return frame.IsActive(); }));
     EXPECT_TRUE(focus_reaches("编辑框4")) << "focus is on " << frame.focused_unit();
+}
+
+// Each box hides its selection while another unit has the focus, or another window is active,
+// and keeps it: the same characters show as selected when the focus comes back.
+TEST_F(WindowGuiTest, EditBoxesHideTheirSelectionWithoutTheFocus) {
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
+    const auto selection_shown = [](wxWindow* box) { return coloured_pixels(box) > 20; };
+    const auto selection_hidden = [](wxWindow* box) { return coloured_pixels(box) == 0; };
+    for (const EditRow& edit : definition.edits) {
+        SCOPED_TRACE(std::string(edit.name));
+        auto* box = dynamic_cast<wxTextCtrl*>(frame.unit(edit.name));
+        ASSERT_NE(box, nullptr);
+        if (box->IsEditable()) {
+            frame.set_text(edit.name, "12345");
+        }
+        frame.focus_unit(edit.name);
+        ASSERT_TRUE(focus_reaches(edit.name));
+        box->SetSelection(1, 4);
+        EXPECT_TRUE(wait_for([&] { return selection_shown(box); })) << "no selection to be seen";
+
+        frame.focus_unit("按钮1");
+        ASSERT_TRUE(focus_reaches("按钮1"));
+        EXPECT_TRUE(wait_for([&] { return selection_hidden(box); }))
+            << coloured_pixels(box) << " pixels of the selection still shown";
+        long from = 0;
+        long to = 0;
+        box->GetSelection(&from, &to);
+        EXPECT_EQ(from, 1);
+        EXPECT_EQ(to, 4);
+
+        // The focus back (a one-line box may select its whole text as it comes).
+        frame.focus_unit(edit.name);
+        ASSERT_TRUE(focus_reaches(edit.name));
+        EXPECT_TRUE(wait_for([&] { return selection_shown(box); })) << "not shown again";
+
+        // Another window active: the box keeps the window's focus, but not the user's.
+        auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(0, 0), wxSize(200, 100));
+        other->Show();
+        other->Raise();
+        ASSERT_TRUE(wait_for([&] { return other->IsActive() && !frame.IsActive(); }));
+        EXPECT_TRUE(wait_for([&] { return selection_hidden(box); }))
+            << "shown while another window is active";
+        other->Destroy();
+        frame.Raise();
+        ASSERT_TRUE(wait_for([&] { return frame.IsActive(); }));
+        ASSERT_TRUE(focus_reaches(edit.name));
+        EXPECT_TRUE(wait_for([&] { return selection_shown(box); }))
+            << "not shown when the window is active again";
+        box->SetSelection(0, 0);
+    }
 }
 
 TEST_F(WindowGuiTest, ButtonsAreOrdinaryPushButtonsWithoutADefault) {

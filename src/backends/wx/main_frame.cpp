@@ -62,6 +62,32 @@ void show_vertical_scroll_bar(wxTextCtrl& box) {
     gtk_scrolled_window_set_overlay_scrolling(scrolled, FALSE);
 }
 
+// The selection is hidden while the box does not have the focus (the window's not being active
+// included) and shown again when the focus comes back; the selection itself is kept. Where the
+// toolkit draws it, it paints the box's own background and the text in the box's own colour
+// (the text is drawn a second time there: a transparent selection would darken it). The rule
+// goes on the widget that draws the text, the entry or the text view in a multi-line box's
+// scrolled window, above the toolkit's own rules for the box's colours.
+void hide_selection_without_focus(wxTextCtrl& box) {
+    GtkWidget* widget = static_cast<GtkWidget*>(box.GetHandle());
+    if (GTK_IS_SCROLLED_WINDOW(widget)) {
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    }
+    if (widget == nullptr) {
+        return;
+    }
+    const wxString rule =
+        "entry:not(:focus) selection, textview:not(:focus) text selection { background-color: " +
+        box.GetBackgroundColour().GetAsString(wxC2S_CSS_SYNTAX) +
+        "; color: " + box.GetForegroundColour().GetAsString(wxC2S_CSS_SYNTAX) + "; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, rule.utf8_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_unref(provider);
+}
+
 // Runs `task` once the toolkit has painted its next frame of `window` (on its first idle
 // afterwards), so work that holds up the main thread never delays what the user just did from
 // reaching the screen.
@@ -169,6 +195,7 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
             box->SetFont(make_font(edit->font));
             box->SetForegroundColour(*wxBLACK);
             box->SetBackgroundColour(*wxWHITE);
+            hide_selection_without_focus(*box);
             box->ChangeValue(text);
             if (edit->upper_case) {
                 // Typed Latin letters become capitals; the content set here stays as it is.
