@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "gui_test_support.h"
@@ -56,24 +58,44 @@ void write_frame_extents(GdkWindow* window, const FrameExtents& extents) {
 // background (black text on white has none).
 int coloured_pixels(wxWindow* unit) {
     constexpr int kEdge = 4;  // the frame, and the focus ring a box draws there
-    const wxRect rect = unit->GetScreenRect().Deflate(kEdge);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y,
-                                                 rect.width, rect.height);
-    if (shot == nullptr) {
+    const ScreenShot shot(unit->GetScreenRect().Deflate(kEdge));
+    if (!shot.ok()) {
         return -1;
     }
-    const int stride = gdk_pixbuf_get_rowstride(shot);
-    const int channels = gdk_pixbuf_get_n_channels(shot);
-    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
     int coloured = 0;
-    for (int y = 0; y < rect.height; ++y) {
-        for (int x = 0; x < rect.width; ++x) {
-            const guchar* p = pixels + y * stride + x * channels;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const guchar* p = shot.pixel(x, y);
             coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100;
         }
     }
-    g_object_unref(shot);
     return coloured;
+}
+
+// The smallest rectangle around the pixels of `shot` that differ from its top left pixel, the
+// background, by more than `threshold` in a channel; empty when there are none.
+wxRect ink_box(const ScreenShot& shot, int threshold = 64) {
+    const guchar* background = shot.pixel(0, 0);
+    int left = shot.width();
+    int top = shot.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const guchar* p = shot.pixel(x, y);
+            bool ink = false;
+            for (int c = 0; c < 3; ++c) {
+                ink = ink || std::abs(p[c] - background[c]) > threshold;
+            }
+            if (ink) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
 }
 
 class WindowGuiTest : public ::testing::Test {
@@ -319,6 +341,53 @@ TEST_F(WindowGuiTest, EditBoxesHideTheirSelectionWithoutTheFocus) {
         EXPECT_TRUE(wait_for([&] { return selection_shown(box); }))
             << "not shown when the window is active again";
         box->SetSelection(0, 0);
+    }
+}
+
+// A font's height in the window's definition is the characters' own height: the ink of a line of
+// ideographs is that high, within what the face's own design adds or leaves (a pixel or two).
+// A label's ink stays off its edges, nothing of it cut.
+TEST_F(WindowGuiTest, CharactersStandAtTheirStatedHeight) {
+    const struct {
+        const char* unit;
+        const char* text;  // set first; nullptr: its own caption
+        int height;        // the font's, in the definition
+        int inset;         // of a box or button: its frame and padding, left out of the picture
+    } cases[] = {
+        {"标签8", nullptr, 24, 0},  // 祝大家都能选上心仪的号码, bold
+        {"标签7", nullptr, 21, 0},  // 靓号类型要大写哦~, raised
+        {"标签1", nullptr, 12, 0},  // 省份id, the GUI font
+        {"标签4", nullptr, 12, 0},  // *类型请看下面的介绍对号入座
+        {"按钮2", nullptr, 12, 6},  // 检测更新
+        {"编辑框2", "号码", 12, 6},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.unit);
+        wxWindow* unit = frame.unit(row.unit);
+        ASSERT_NE(unit, nullptr);
+        if (row.text != nullptr) {
+            frame.set_text(row.unit, row.text);
+        }
+        frame.focus_unit("超文本浏览框1");  // no focus ring or caret in the picture
+        unit->Refresh();
+        unit->Update();
+        wait_for([] { return false; }, std::chrono::milliseconds(100));
+        const wxRect rect = unit->GetScreenRect().Deflate(row.inset);
+        const ScreenShot shot(rect);
+        ASSERT_TRUE(shot.ok());
+        if (const char* dir = std::getenv("QUAVIK_TEST_PICTURES")) {
+            shot.save(std::string(dir) + "/" + row.unit + ".png");
+        }
+        const wxRect ink = ink_box(shot);
+        ASSERT_FALSE(ink.IsEmpty()) << "no text to be seen";
+        std::printf("ink of %s: %d x %d\n", row.unit, ink.width, ink.height);
+        EXPECT_NEAR(ink.height, row.height, 2)
+            << "ink " << ink.width << " x " << ink.height << " at " << ink.x << "," << ink.y;
+        // A caption starts at the unit's left edge.
+        EXPECT_TRUE(ink.y > 0 && ink.GetRight() < rect.width - 1 &&
+                    ink.GetBottom() < rect.height - 1)
+            << "the text reaches the edge: ink " << ink.width << " x " << ink.height << " at "
+            << ink.x << "," << ink.y << " in " << rect.width << " x " << rect.height;
     }
 }
 

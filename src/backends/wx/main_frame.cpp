@@ -170,7 +170,7 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
                 delete button;
                 return nullptr;
             }
-            button->SetFont(make_font(kDefaultGuiFont));
+            set_widget_font(*button, kDefaultGuiFont);
             const std::string_view name = row.name;
             button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) {
                 events_.deliver(name, UiEvent::Clicked);
@@ -192,7 +192,7 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
             if (edit->multi_line) {
                 show_vertical_scroll_bar(*box);
             }
-            box->SetFont(make_font(edit->font));
+            set_widget_font(*box, edit->font);
             box->SetForegroundColour(*wxBLACK);
             box->SetBackgroundColour(*wxWHITE);
             hide_selection_without_focus(*box);
