@@ -6,6 +6,9 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <gdk/gdk.h>
+
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -57,9 +60,22 @@ wxString message_text(std::string_view text) {
     return converted;
 }
 
+// Where an X server is at hand (DISPLAY set: XWayland, in every common Wayland session), the
+// toolkit's X11 backend, on which the window is drawn, sized and placed as the program asks;
+// GTK would take Wayland first. The user's own choice (GDK_BACKEND) stands. Without an X server
+// that answers, the toolkit goes on to the others (Wayland).
+void prefer_x11_backend() {
+    const char* chosen = std::getenv("GDK_BACKEND");
+    const char* display = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && display != nullptr && *display != '\0') {
+        gdk_set_allowed_backends("x11,*");
+    }
+}
+
 }  // namespace
 
 WxGui::WxGui(int& argc, char** argv) {
+    prefer_x11_backend();
     wxApp::SetInstance(new QuavikApp());
     ok_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
 }
