@@ -152,8 +152,7 @@ class CompositorGuiTest : public ::testing::Test {
         const bool shown = wait_for(
             [&] {
                 shot = std::make_unique<CompositorShot>();
-                found = shot->ok() ? shot->client_origin(unit_rect("超文本浏览框1"))
-                                   : std::nullopt;
+                found = shot->ok() ? shot->client_origin(unit_rect("超文本浏览框1")) : std::nullopt;
                 return found.has_value();
             },
             std::chrono::seconds(20));
@@ -166,8 +165,8 @@ class CompositorGuiTest : public ::testing::Test {
         for (const char* name : {"按钮2", "标签", "标签9"}) {
             SCOPED_TRACE(name);
             const wxRect rect = unit_rect(name);
-            EXPECT_GT(shot->dark_pixels(wxRect(origin->x + rect.x, origin->y + rect.y, rect.width,
-                                               rect.height)),
+            EXPECT_GT(shot->dark_pixels(
+                          wxRect(origin->x + rect.x, origin->y + rect.y, rect.width, rect.height)),
                       20)
                 << "its caption does not show";
         }
@@ -205,7 +204,8 @@ TEST_F(CompositorGuiTest, OnWaylandAloneTheVisibleFrameIsTheOuterSize) {
     ASSERT_TRUE(wait_for([&] {
         content_height = gtk_widget_get_allocated_height(content);
         return gtk_widget_get_allocated_width(content) == outer.x && content_height < outer.y;
-    })) << "content " << gtk_widget_get_allocated_width(content) << " x " << content_height;
+    })) << "content "
+        << gtk_widget_get_allocated_width(content) << " x " << content_height;
     for (const UnitRow& row : definition().units) {
         SCOPED_TRACE(std::string(row.name));
         EXPECT_LE(row.rect.left + row.rect.width, outer.x);

@@ -2,6 +2,7 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "reference/reference_text.h"
@@ -344,50 +347,76 @@ TEST_F(WindowGuiTest, EditBoxesHideTheirSelectionWithoutTheFocus) {
     }
 }
 
-// A font's height in the window's definition is the characters' own height: the ink of a line of
-// ideographs is that high, within what the face's own design adds or leaves (a pixel or two).
-// A label's ink stays off its edges, nothing of it cut.
+// A font's height in the window's definition is the characters' own height: the ink of a line that
+// holds ideographs is that high, within what the face's own design adds or leaves (a pixel or
+// two). Every label, button and box shows its text whole: its ink stays off the unit's edges.
 TEST_F(WindowGuiTest, CharactersStandAtTheirStatedHeight) {
-    const struct {
-        const char* unit;
-        const char* text;  // set first; nullptr: its own caption
-        int height;        // the font's, in the definition
-        int inset;         // of a box or button: its frame and padding, left out of the picture
-    } cases[] = {
-        {"标签8", nullptr, 24, 0},  // 祝大家都能选上心仪的号码, bold
-        {"标签7", nullptr, 21, 0},  // 靓号类型要大写哦~, raised
-        {"标签1", nullptr, 12, 0},  // 省份id, the GUI font
-        {"标签4", nullptr, 12, 0},  // *类型请看下面的介绍对号入座
-        {"按钮2", nullptr, 12, 6},  // 检测更新
-        {"编辑框2", "号码", 12, 6},
+    constexpr int kGuiFontHeight = 12;  // the window's layout was made for a GUI font this high
+    const auto stated = [&](const FontSetting& font) {
+        return font.is_default_gui_font() ? kGuiFontHeight : font.pixel_height;
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.unit);
+    struct Case {
+        std::string_view unit;
+        int height;
+        int inset;  // a box's or button's frame and padding, left out of the picture
+    };
+    std::vector<Case> cases;
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
+    for (const LabelRow& label : definition.labels) {
+        if (!label.picture) {
+            cases.push_back({label.name, stated(label.font), 0});
+        }
+    }
+    for (const UnitRow& row : definition.units) {
+        if (row.kind == UnitKind::Button) {
+            cases.push_back({row.name, kGuiFontHeight, 6});
+        }
+    }
+    for (const EditRow& edit : definition.edits) {
+        if (!edit.multi_line) {
+            frame.set_text(edit.name, "号码");
+            cases.push_back({edit.name, stated(edit.font), 6});
+        }
+    }
+    frame.focus_unit("超文本浏览框1");  // no focus ring or caret in the pictures
+    ASSERT_TRUE(focus_reaches("超文本浏览框1"));
+
+    for (const Case& row : cases) {
+        const std::string name(row.unit);
+        SCOPED_TRACE(name);
         wxWindow* unit = frame.unit(row.unit);
         ASSERT_NE(unit, nullptr);
-        if (row.text != nullptr) {
-            frame.set_text(row.unit, row.text);
-        }
-        frame.focus_unit("超文本浏览框1");  // no focus ring or caret in the picture
-        unit->Refresh();
-        unit->Update();
-        wait_for([] { return false; }, std::chrono::milliseconds(100));
         const wxRect rect = unit->GetScreenRect().Deflate(row.inset);
-        const ScreenShot shot(rect);
-        ASSERT_TRUE(shot.ok());
+        // Drawn once two pictures in a row show the same ink.
+        wxRect ink;
+        std::unique_ptr<ScreenShot> shot;
+        ASSERT_TRUE(wait_for([&] {
+            shot = std::make_unique<ScreenShot>(rect);
+            const wxRect before = ink;
+            ink = shot->ok() ? ink_box(*shot) : wxRect();
+            return !ink.IsEmpty() && ink == before;
+        })) << "no text to be seen";
         if (const char* dir = std::getenv("QUAVIK_TEST_PICTURES")) {
-            shot.save(std::string(dir) + "/" + row.unit + ".png");
+            shot->save(std::string(dir) + "/" + name + ".png");
         }
-        const wxRect ink = ink_box(shot);
-        ASSERT_FALSE(ink.IsEmpty()) << "no text to be seen";
-        std::printf("ink of %s: %d x %d\n", row.unit, ink.width, ink.height);
+        std::printf("ink of %s: %d x %d\n", name.c_str(), ink.width, ink.height);
         EXPECT_NEAR(ink.height, row.height, 2)
             << "ink " << ink.width << " x " << ink.height << " at " << ink.x << "," << ink.y;
-        // A caption starts at the unit's left edge.
-        EXPECT_TRUE(ink.y > 0 && ink.GetRight() < rect.width - 1 &&
-                    ink.GetBottom() < rect.height - 1)
-            << "the text reaches the edge: ink " << ink.width << " x " << ink.height << " at "
-            << ink.x << "," << ink.y << " in " << rect.width << " x " << rect.height;
+        EXPECT_TRUE(ink.y > 0 && ink.GetBottom() < rect.height - 1)
+            << "the text reaches the top or bottom edge: ink " << ink.width << " x " << ink.height
+            << " at " << ink.x << "," << ink.y << " in " << rect.width << " x " << rect.height;
+        if (row.inset > 0) {
+            EXPECT_TRUE(ink.x > 0 && ink.GetRight() < rect.width - 1)
+                << "the text reaches the side: ink " << ink.width << " x " << ink.height << " at "
+                << ink.x << "," << ink.y << " in " << rect.width << " x " << rect.height;
+        } else {
+            // A label's caption starts at its left edge and may fill it exactly (靓号类型, four
+            // ideographs in 48 pixels): its width is the caption's own.
+            wxClientDC dc(unit);
+            dc.SetFont(unit->GetFont());
+            const wxSize extent = dc.GetTextExtent(unit->GetLabel());
+            EXPECT_LE(extent.x, rect.width) << "the caption is wider than its label";
+        }
     }
 }
 
