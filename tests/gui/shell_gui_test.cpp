@@ -35,8 +35,8 @@ TEST(NoBrowserGuiTest, FailsWithoutABoxOfTheToolkit) {
     wxLog* previous = wxLog::SetActiveTarget(recording);
     wx::WxShell shell;
     const bool opened = shell.open_url_in_browser("http://127.0.0.1:9/quavik-2.0.zip");
-    wxLog::FlushActive();
-    wait_for([] { return false; }, std::chrono::milliseconds(200));  // a box shows when idle
+    // What is logged reaches the active target at once; the toolkit's own target would keep it
+    // for a box at the next idle time.
     wxLog::FlushActive();
     const std::vector<std::string> messages = recording->messages;
     delete wxLog::SetActiveTarget(previous);
