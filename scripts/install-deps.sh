@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev
   libcpp-httplib-dev
@@ -15,6 +15,7 @@ build_packages=(
 test_packages=(
   libgtest-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
+  weston xwayland
   curl iproute2 procps apache2-utils
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3

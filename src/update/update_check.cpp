@@ -38,6 +38,10 @@ std::string update_offer_text(std::string_view edition, std::string_view explain
     return text;
 }
 
+std::string shown_edition(std::string_view edition) {
+    return quote_for_display(edition, kMaxEditionShown);
+}
+
 bool is_safe_download_url(std::string_view url) {
     return url.size() <= kMaxDownloadUrl && is_web_address(url);
 }
@@ -71,7 +75,7 @@ UpdateOutcome judge_update(const FetchedUpdatePage& page, std::string_view local
     }
     outcome.verdict = *newer ? UpdateVerdict::NewVersion : UpdateVerdict::NoUpdate;
     outcome.local_version = trim_spaces(local_version);
-    outcome.published_version = trim_spaces(page.fields->edition);
+    outcome.published_version = shown_edition(page.fields->edition);
     outcome.fields = *page.fields;
     return outcome;
 }

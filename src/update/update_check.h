@@ -32,10 +32,17 @@ std::string update_version_line(std::string_view local, std::string_view publish
 // is shown as text/text.h's display_text shows a text from outside (line ends as CR LF, control
 // and format characters as '?'); past kMaxExplainLines lines or kMaxExplainShown bytes it is cut
 // on a character boundary and marked with "……", so a page cannot fill the screen with one
-// message box. `edition` is a version number already (digits and dots).
+// message box. `edition` is shown as it stands: shown_edition's text.
 inline constexpr std::size_t kMaxExplainShown = 2000;
 inline constexpr std::size_t kMaxExplainLines = 20;
 std::string update_offer_text(std::string_view edition, std::string_view explain);
+
+// The edition field as the page published it, spaces and all, as the label and a box may show
+// it on one line: control characters (line ends and tabs among them), format characters and
+// bytes that form no character as '?', at most kMaxEditionShown characters and "…" where it was
+// cut. The number in it is compared without its surrounding spaces (judge_update).
+inline constexpr std::size_t kMaxEditionShown = 32;
+std::string shown_edition(std::string_view edition);
 
 // Whether `url` may be handed to the browser: an absolute http or https URL with a host (and
 // an optional port), printable ASCII only, no spaces, no user name, none of the characters that
@@ -68,7 +75,7 @@ struct UpdateOutcome {
     UpdateVerdict verdict = UpdateVerdict::Failed;
     std::string reason;             // Failed: why, for the user
     std::string local_version;      // NoUpdate, NewVersion: without surrounding spaces
-    std::string published_version;  // NoUpdate, NewVersion: the edition, likewise
+    std::string published_version;  // NoUpdate, NewVersion: the edition, as shown_edition shows it
     UpdateFields fields;            // NoUpdate, NewVersion
 };
 

@@ -12,7 +12,7 @@ wx::WxGui* g_gui = nullptr;
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("DISPLAY") == nullptr) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         std::fprintf(stderr, "GUI tests need a display; run them through scripts/test.sh\n");
         return 1;
     }

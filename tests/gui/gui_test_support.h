@@ -4,8 +4,11 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "backends/fake/fake_platform.h"
 #include "backends/wx/main_frame.h"
@@ -32,6 +35,38 @@ inline bool wait_for(const std::function<bool()>& condition,
     }
     return true;
 }
+
+// What the screen shows in `rect` (screen coordinates), as the X server holds it.
+class ScreenShot {
+  public:
+    explicit ScreenShot(const wxRect& rect)
+        : rect_(rect),
+          pixbuf_(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y,
+                                             rect.width, rect.height)) {}
+    ~ScreenShot() {
+        if (pixbuf_ != nullptr) {
+            g_object_unref(pixbuf_);
+        }
+    }
+    ScreenShot(const ScreenShot&) = delete;
+    ScreenShot& operator=(const ScreenShot&) = delete;
+
+    bool ok() const { return pixbuf_ != nullptr; }
+    int width() const { return rect_.width; }
+    int height() const { return rect_.height; }
+    // Red, green, blue of the pixel at x, y (0-based within the rectangle).
+    const guchar* pixel(int x, int y) const {
+        return gdk_pixbuf_get_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
+               x * gdk_pixbuf_get_n_channels(pixbuf_);
+    }
+    bool save(const std::string& png) const {
+        return gdk_pixbuf_save(pixbuf_, png.c_str(), "png", nullptr, nullptr);
+    }
+
+  private:
+    wxRect rect_;
+    GdkPixbuf* pixbuf_;
+};
 
 // The start window built by load_start_window, with the real GUI and fake other facilities.
 class StartWindow {

@@ -2,13 +2,19 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "reference/reference_text.h"
@@ -49,6 +55,50 @@ void write_frame_extents(GdkWindow* window, const FrameExtents& extents) {
     gdk_property_change(window, frame_extents_atom(), gdk_atom_intern_static_string("CARDINAL"), 32,
                         GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(items), 4);
     gdk_display_flush(gdk_window_get_display(window));
+}
+
+// How many pixels of the unit, its edge left out, have a strong colour: a selection's
+// background (black text on white has none).
+int coloured_pixels(wxWindow* unit) {
+    constexpr int kEdge = 4;  // the frame, and the focus ring a box draws there
+    const ScreenShot shot(unit->GetScreenRect().Deflate(kEdge));
+    if (!shot.ok()) {
+        return -1;
+    }
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const guchar* p = shot.pixel(x, y);
+            coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100;
+        }
+    }
+    return coloured;
+}
+
+// The smallest rectangle around the pixels of `shot` that differ from its top left pixel, the
+// background, by more than `threshold` in a channel; empty when there are none.
+wxRect ink_box(const ScreenShot& shot, int threshold = 64) {
+    const guchar* background = shot.pixel(0, 0);
+    int left = shot.width();
+    int top = shot.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const guchar* p = shot.pixel(x, y);
+            bool ink = false;
+            for (int c = 0; c < 3; ++c) {
+                ink = ink || std::abs(p[c] - background[c]) > threshold;
+            }
+            if (ink) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
 }
 
 class WindowGuiTest : public ::testing::Test {
@@ -245,6 +295,129 @@ TEST_F(WindowGuiTest, FocusComesBackToItsUnitWhenTheWindowIsReactivated) {
     frame.Raise();
     ASSERT_TRUE(wait_for([&] { return frame.IsActive(); }));
     EXPECT_TRUE(focus_reaches("编辑框4")) << "focus is on " << frame.focused_unit();
+}
+
+// Each box hides its selection while another unit has the focus, or another window is active,
+// and keeps it: the same characters show as selected when the focus comes back.
+TEST_F(WindowGuiTest, EditBoxesHideTheirSelectionWithoutTheFocus) {
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
+    const auto selection_shown = [](wxWindow* box) { return coloured_pixels(box) > 20; };
+    const auto selection_hidden = [](wxWindow* box) { return coloured_pixels(box) == 0; };
+    for (const EditRow& edit : definition.edits) {
+        SCOPED_TRACE(std::string(edit.name));
+        auto* box = dynamic_cast<wxTextCtrl*>(frame.unit(edit.name));
+        ASSERT_NE(box, nullptr);
+        if (box->IsEditable()) {
+            frame.set_text(edit.name, "12345");
+        }
+        frame.focus_unit(edit.name);
+        ASSERT_TRUE(focus_reaches(edit.name));
+        box->SetSelection(1, 4);
+        EXPECT_TRUE(wait_for([&] { return selection_shown(box); })) << "no selection to be seen";
+
+        frame.focus_unit("按钮1");
+        ASSERT_TRUE(focus_reaches("按钮1"));
+        EXPECT_TRUE(wait_for([&] { return selection_hidden(box); }))
+            << coloured_pixels(box) << " pixels of the selection still shown";
+        long from = 0;
+        long to = 0;
+        box->GetSelection(&from, &to);
+        EXPECT_EQ(from, 1);
+        EXPECT_EQ(to, 4);
+
+        // The focus back (a one-line box may select its whole text as it comes).
+        frame.focus_unit(edit.name);
+        ASSERT_TRUE(focus_reaches(edit.name));
+        EXPECT_TRUE(wait_for([&] { return selection_shown(box); })) << "not shown again";
+
+        // Another window active: the box keeps the window's focus, but not the user's.
+        auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(0, 0), wxSize(200, 100));
+        other->Show();
+        other->Raise();
+        ASSERT_TRUE(wait_for([&] { return other->IsActive() && !frame.IsActive(); }));
+        EXPECT_TRUE(wait_for([&] { return selection_hidden(box); }))
+            << "shown while another window is active";
+        other->Destroy();
+        frame.Raise();
+        ASSERT_TRUE(wait_for([&] { return frame.IsActive(); }));
+        ASSERT_TRUE(focus_reaches(edit.name));
+        EXPECT_TRUE(wait_for([&] { return selection_shown(box); }))
+            << "not shown when the window is active again";
+        box->SetSelection(0, 0);
+    }
+}
+
+// A font's height in the window's definition is the characters' own height: the ink of a line that
+// holds ideographs is that high, within what the face's own design adds or leaves (a pixel or
+// two). Every label, button and box shows its text whole: its ink stays off the unit's edges.
+TEST_F(WindowGuiTest, CharactersStandAtTheirStatedHeight) {
+    constexpr int kGuiFontHeight = 12;  // the window's layout was made for a GUI font this high
+    const auto stated = [&](const FontSetting& font) {
+        return font.is_default_gui_font() ? kGuiFontHeight : font.pixel_height;
+    };
+    struct Case {
+        std::string_view unit;
+        int height;
+        int inset;  // a box's or button's frame and padding, left out of the picture
+    };
+    std::vector<Case> cases;
+    const WindowDefinition& definition = window.program().frame.definitions->start_window;
+    for (const LabelRow& label : definition.labels) {
+        if (!label.picture) {
+            cases.push_back({label.name, stated(label.font), 0});
+        }
+    }
+    for (const UnitRow& row : definition.units) {
+        if (row.kind == UnitKind::Button) {
+            cases.push_back({row.name, kGuiFontHeight, 6});
+        }
+    }
+    for (const EditRow& edit : definition.edits) {
+        if (!edit.multi_line) {
+            frame.set_text(edit.name, "号码");
+            cases.push_back({edit.name, stated(edit.font), 6});
+        }
+    }
+    frame.focus_unit("超文本浏览框1");  // no focus ring or caret in the pictures
+    ASSERT_TRUE(focus_reaches("超文本浏览框1"));
+
+    for (const Case& row : cases) {
+        const std::string name(row.unit);
+        SCOPED_TRACE(name);
+        wxWindow* unit = frame.unit(row.unit);
+        ASSERT_NE(unit, nullptr);
+        const wxRect rect = unit->GetScreenRect().Deflate(row.inset);
+        // Drawn once two pictures in a row show the same ink.
+        wxRect ink;
+        std::unique_ptr<ScreenShot> shot;
+        ASSERT_TRUE(wait_for([&] {
+            shot = std::make_unique<ScreenShot>(rect);
+            const wxRect before = ink;
+            ink = shot->ok() ? ink_box(*shot) : wxRect();
+            return !ink.IsEmpty() && ink == before;
+        })) << "no text to be seen";
+        if (const char* dir = std::getenv("QUAVIK_TEST_PICTURES")) {
+            shot->save(std::string(dir) + "/" + name + ".png");
+        }
+        std::printf("ink of %s: %d x %d\n", name.c_str(), ink.width, ink.height);
+        EXPECT_NEAR(ink.height, row.height, 2)
+            << "ink " << ink.width << " x " << ink.height << " at " << ink.x << "," << ink.y;
+        EXPECT_TRUE(ink.y > 0 && ink.GetBottom() < rect.height - 1)
+            << "the text reaches the top or bottom edge: ink " << ink.width << " x " << ink.height
+            << " at " << ink.x << "," << ink.y << " in " << rect.width << " x " << rect.height;
+        if (row.inset > 0) {
+            EXPECT_TRUE(ink.x > 0 && ink.GetRight() < rect.width - 1)
+                << "the text reaches the side: ink " << ink.width << " x " << ink.height << " at "
+                << ink.x << "," << ink.y << " in " << rect.width << " x " << rect.height;
+        } else {
+            // A label's caption starts at its left edge and may fill it exactly (靓号类型, four
+            // ideographs in 48 pixels): its width is the caption's own.
+            wxClientDC dc(unit);
+            dc.SetFont(unit->GetFont());
+            const wxSize extent = dc.GetTextExtent(unit->GetLabel());
+            EXPECT_LE(extent.x, rect.width) << "the caption is wider than its label";
+        }
+    }
 }
 
 TEST_F(WindowGuiTest, ButtonsAreOrdinaryPushButtonsWithoutADefault) {

@@ -62,6 +62,52 @@ void show_vertical_scroll_bar(wxTextCtrl& box) {
     gtk_scrolled_window_set_overlay_scrolling(scrolled, FALSE);
 }
 
+// The selection is hidden while the box does not have the focus (the window's not being active
+// included) and shown again when the focus comes back; the selection itself is kept. Where the
+// toolkit draws it, it paints the box's own background and the text in the box's own colour
+// (the text is drawn a second time there: a transparent selection would darken it). The rule
+// goes on the widget that draws the text, the entry or the text view in a multi-line box's
+// scrolled window, above the toolkit's own rules for the box's colours.
+void hide_selection_without_focus(wxTextCtrl& box) {
+    GtkWidget* widget = static_cast<GtkWidget*>(box.GetHandle());
+    if (GTK_IS_SCROLLED_WINDOW(widget)) {
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    }
+    if (widget == nullptr) {
+        return;
+    }
+    const wxString rule =
+        "entry:not(:focus) selection, textview:not(:focus) text selection { background-color: " +
+        box.GetBackgroundColour().GetAsString(wxC2S_CSS_SYNTAX) +
+        "; color: " + box.GetForegroundColour().GetAsString(wxC2S_CSS_SYNTAX) + "; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, rule.utf8_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_unref(provider);
+}
+
+// The title bar the toolkit draws itself, inside the window (client-side decorations: on Wayland,
+// where no window manager draws a frame), or nullptr when the window manager draws it. It is the
+// window's internal child beside its content. Known once the window is realized.
+GtkWidget* client_side_title_bar(GtkWidget* window) {
+    struct Search {
+        GtkWidget* content;
+        GtkWidget* title_bar;
+    } search{gtk_bin_get_child(GTK_BIN(window)), nullptr};
+    gtk_container_forall(
+        GTK_CONTAINER(window),
+        +[](GtkWidget* child, gpointer data) {
+            auto* self = static_cast<Search*>(data);
+            if (child != self->content && gtk_widget_get_visible(child)) {
+                self->title_bar = child;
+            }
+        },
+        &search);
+    return search.title_bar;
+}
+
 // Runs `task` once the toolkit has painted its next frame of `window` (on its first idle
 // afterwards), so work that holds up the main thread never delays what the user just did from
 // reaching the screen.
@@ -144,7 +190,7 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
                 delete button;
                 return nullptr;
             }
-            button->SetFont(make_font(kDefaultGuiFont));
+            set_widget_font(*button, kDefaultGuiFont);
             const std::string_view name = row.name;
             button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) {
                 events_.deliver(name, UiEvent::Clicked);
@@ -166,9 +212,10 @@ wxWindow* MainFrame::create_unit(const UnitRow& row) {
             if (edit->multi_line) {
                 show_vertical_scroll_bar(*box);
             }
-            box->SetFont(make_font(edit->font));
+            set_widget_font(*box, edit->font);
             box->SetForegroundColour(*wxBLACK);
             box->SetBackgroundColour(*wxWHITE);
+            hide_selection_without_focus(*box);
             box->ChangeValue(text);
             if (edit->upper_case) {
                 // Typed Latin letters become capitals; the content set here stays as it is.
@@ -335,7 +382,7 @@ void MainFrame::on_size(wxSizeEvent& event) {
     // size gets no endless tug of war.
     const wxSize outer(definition_.outer_width, definition_.outer_height);
     const wxSize size = event.GetSize();
-    if (size == outer || size == refitted_from_ || IsIconized()) {
+    if (client_side_frame_ || size == outer || size == refitted_from_ || IsIconized()) {
         return;
     }
     refitted_from_ = size;
@@ -439,7 +486,62 @@ void trace_first_paint(wxWindow* picture_label) {
 
 }  // namespace
 
+bool MainFrame::fit_client_side_frame() {
+    GtkWidget* window = GetHandle();
+    gtk_widget_realize(window);
+    GtkWidget* title_bar = client_side_title_bar(window);
+    if (title_bar == nullptr) {
+        return false;
+    }
+    // The toolkit's title bars as tight as their titles and buttons allow (about a window
+    // manager's on X11), so that the outer height leaves the content room for every unit. For
+    // the whole screen: the title bar's buttons come and go with the window's state.
+    GtkCssProvider* compact = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        compact,
+        ".titlebar.default-decoration { min-height: 0; padding-top: 0; padding-bottom: 0; }"
+        " .titlebar.default-decoration button.titlebutton { min-height: 0; min-width: 0;"
+        " padding: 0; margin: 0; }",
+        -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window),
+                                              GTK_STYLE_PROVIDER(compact),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_unref(compact);
+    int title_height = 0;
+    gtk_widget_get_preferred_height(title_bar, nullptr, &title_height);
+    fit_below_title_bar(title_height);
+    // The title bar's final height is known once it is laid out with all its buttons.
+    g_signal_connect(title_bar, "size-allocate",
+                     G_CALLBACK(+[](GtkWidget*, GdkRectangle* allocation, gpointer frame) {
+                         auto* self = static_cast<MainFrame*>(frame);
+                         const int height = allocation->height;
+                         if (height != self->fitted_title_height_) {
+                             self->CallAfter([self, height] { self->fit_below_title_bar(height); });
+                         }
+                     }),
+                     this);
+    return true;
+}
+
+void MainFrame::fit_below_title_bar(int title_height) {
+    // What shows is the title bar over the content, as wide as the content: the outer size is
+    // that (the shadow around it is the toolkit's, outside). Where the title bar is too tall
+    // for every unit to fit below it, the units win.
+    if (closed_ || title_height == fitted_title_height_) {
+        return;
+    }
+    fitted_title_height_ = title_height;
+    int units_bottom = 0;
+    for (const UnitRow& row : definition_.units) {
+        units_bottom = std::max(units_bottom, row.rect.top + row.rect.height);
+    }
+    SetClientSize(definition_.outer_width,
+                  std::max(definition_.outer_height - title_height, units_bottom));
+}
+
 void MainFrame::show_and_activate() {
+    // A window whose title bar the toolkit draws is sized to it here; the compositor places it.
+    client_side_frame_ = fit_client_side_frame();
     // The picture is the last thing a label paints: the first complete paint includes it.
     for (const LabelRow& row : definition_.labels) {
         if (row.picture) {

@@ -49,6 +49,11 @@ class MainFrame : public wxFrame {
     void on_close(wxCloseEvent& event);
     // Keeps the outer size at the definition's when the window manager's frame changes.
     void on_size(wxSizeEvent& event);
+    // Where the toolkit draws the window's title bar itself (Wayland), makes it compact and
+    // sizes the window so that title bar and content together are the outer size, the content
+    // holding every unit. False, and nothing done, where a window manager draws the frame.
+    bool fit_client_side_frame();
+    void fit_below_title_bar(int title_height);
     // Tab and Shift+Tab: the next or previous unit of the focus order, wrapping around.
     void move_focus(bool backwards);
     bool focus_in_page() const;
@@ -65,7 +70,9 @@ class MainFrame : public wxFrame {
     std::vector<std::pair<std::string_view, wxWindow*>> units_;  // definition order
     std::vector<std::string_view> focus_order_;
     bool closed_ = false;
-    wxSize refitted_from_;  // the last outer size on_size corrected
+    wxSize refitted_from_;            // the last outer size on_size corrected
+    bool client_side_frame_ = false;  // the toolkit draws the title bar (fit_client_side_frame)
+    int fitted_title_height_ = -1;    // the title bar's height the content was last fitted to
     bool warm_requested_ = false;
     bool create_engine_pending_ = false;  // the engine's libraries are loaded; the engine is next
     wxTimer warm_timer_;                  // the pause after which it is created anyway

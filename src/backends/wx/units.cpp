@@ -3,10 +3,14 @@
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/fontutil.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/tokenzr.h>
 
 #include <dlfcn.h>
+#include <gtk/gtk.h>
+#include <pango/pango.h>
 
 #include <filesystem>
 #include <system_error>
@@ -27,23 +31,64 @@ std::string from_wx(const wxString& text) {
     return std::string(utf8.data(), utf8.length());
 }
 
+namespace {
+
+// `font` with an em of `pixels` pixels: the characters' own height without internal leading, as
+// the window's definition states it (and as a negative height means to the Windows font
+// mapper). Pango's absolute size is that em, asked for directly; the toolkit's pixel size would
+// fit the whole line (ascent, descent and leading) into it instead, and searches for it.
+wxFont with_em_pixels(wxFont font, int pixels) {
+    wxNativeFontInfo info(*font.GetNativeFontInfo());
+    pango_font_description_set_absolute_size(info.description, pixels * PANGO_SCALE);
+    font.SetNativeFontInfo(info);
+    return font;
+}
+
+}  // namespace
+
 wxFont make_font(const FontSetting& setting) {
     if (setting.is_default_gui_font()) {
         // The window's fixed layout was made for a GUI font 12 pixels high; the desktop's own
         // face at that height keeps every caption inside its unit.
         constexpr int kGuiFontPixelHeight = 12;
-        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-        font.SetPixelSize(wxSize(0, kGuiFontPixelHeight));
-        return font;
+        return with_em_pixels(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT),
+                              kGuiFontPixelHeight);
     }
-    // The height is the characters' own height in pixels; a missing face is left to the
-    // system's font matching.
-    wxFontInfo info(wxSize(0, setting.pixel_height));
+    // A missing face is left to the system's font matching.
+    wxFontInfo info;
     if (!setting.face.empty()) {
         info.FaceName(to_wx(setting.face));
     }
     info.Weight(setting.weight);
-    return wxFont(info);
+    return with_em_pixels(wxFont(info), setting.pixel_height);
+}
+
+void set_widget_font(wxWindow& unit, const FontSetting& setting) {
+    // The toolkit's SetFont does not carry an absolute size to a widget (its style rule takes
+    // the size for points), so the font goes on as a style rule of the widget's own, the em in
+    // pixels. The widgets inside (a button's label, a box's text view) inherit it.
+    const wxFont font = make_font(setting);
+    const PangoFontDescription* description = font.GetNativeFontInfo()->description;
+    wxString families;
+    wxStringTokenizer names(wxString::FromUTF8(pango_font_description_get_family(description)),
+                            ",");
+    while (names.HasMoreTokens()) {
+        wxString name = names.GetNextToken().Trim().Trim(false);
+        name.Replace("\\", "\\\\");
+        name.Replace("\"", "\\\"");
+        families += (families.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    const wxString rule = wxString::Format(
+        "* { font-family: %s; font-size: %dpx; font-weight: %d; font-style: normal; }",
+        families.empty() ? wxString("sans-serif") : families,
+        pango_font_description_get_size(description) / PANGO_SCALE,
+        static_cast<int>(pango_font_description_get_weight(description)));
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, rule.utf8_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(unit.GetHandle()),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_unref(provider);
 }
 
 PaintedLabel::PaintedLabel(const LabelRow& style, const RgbaImage* picture)

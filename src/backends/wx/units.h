@@ -18,7 +18,11 @@ namespace quavik::wx {
 
 wxString to_wx(std::string_view text);
 std::string from_wx(const wxString& text);
+// The font of `setting`: its face (or the desktop's GUI font) with an em of the setting's
+// height in pixels, for the program's own painting.
 wxFont make_font(const FontSetting& setting);
+// Sets the font of `setting` on a unit the toolkit draws (a button, an edit box).
+void set_widget_font(wxWindow& unit, const FontSetting& setting);
 
 // A label painted by the program: opaque button-face background, optional picture, one-line
 // caption left-aligned and vertically centred, optional raised effect.

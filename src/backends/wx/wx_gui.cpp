@@ -1,10 +1,14 @@
 #include "backends/wx/wx_gui.h"
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <gdk/gdk.h>
+
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -56,9 +60,22 @@ wxString message_text(std::string_view text) {
     return converted;
 }
 
+// Where an X server is at hand (DISPLAY set: XWayland, in every common Wayland session), the
+// toolkit's X11 backend, on which the window is drawn, sized and placed as the program asks;
+// GTK would take Wayland first. The user's own choice (GDK_BACKEND) stands. Without an X server
+// that answers, the toolkit goes on to the others (Wayland).
+void prefer_x11_backend() {
+    const char* chosen = std::getenv("GDK_BACKEND");
+    const char* display = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && display != nullptr && *display != '\0') {
+        gdk_set_allowed_backends("x11,*");
+    }
+}
+
 }  // namespace
 
 WxGui::WxGui(int& argc, char** argv) {
+    prefer_x11_backend();
     wxApp::SetInstance(new QuavikApp());
     ok_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
 }
@@ -161,6 +178,9 @@ bool WxShell::open_url_in_browser(std::string_view url) {
     if (!is_web_address(url)) {
         return false;
     }
+    // A failure is the caller's to tell (in one box of its own): the toolkit's log, which would
+    // put up a second one in English, is silenced meanwhile.
+    const wxLogNull quiet;
     return wxLaunchDefaultBrowser(to_wx(url));
 }
 
