@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         queries.size(), bytes, during, stock_mib, process_mib);
     row("stock of 1,000,000 numbers: load (read, check, classify)", fixed(load_ms, "ms"),
         "<= 2000 ms", load_ms <= 2000);
-    row("stock of 1,000,000 numbers: memory held after load / 3 reloads",
+    row("stock of 1,000,000 numbers: memory held, load / 3 reloads",
         fixed(held_mib, "") + "/ " + fixed(reloaded_mib, "MiB") + " (peak " +
             fixed(peak_mib, "MiB") + ")",
         "<= 100 MiB", std::max(held_mib, reloaded_mib) <= 100);
