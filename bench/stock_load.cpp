@@ -1,14 +1,16 @@
-// The service's stock at a million numbers: the load of the file, the memory the stock holds,
-// the time the server spends on one query, and the longest wait of a request while the file is
-// reloaded. Each figure is printed beside its goal.
+// The service's stock at a million numbers: the load of the file, the memory the stock holds
+// (after the load and after reloads, as the service holds it), the time the server spends on one
+// query, and the longest wait of a request while the file is reloaded. Each figure is printed
+// beside its goal.
 //
 //   bench_stock_load [NUMBERS [QUERIES]]   default 1000000 numbers, 20000 queries
-#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "reference/reference_tables.h"
 #include "requests.h"
 #include "stock_generator.h"
+#include "stock_memory.h"
 #include "stock_reader.h"
 #include "stock_source.h"
 
@@ -33,13 +36,28 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The resident memory of this process, in bytes.
+// The resident memory of this process ("VmRSS"), or its peak since the last reset_peak()
+// ("VmHWM"), in bytes.
+std::size_t status_bytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    std::size_t kib = 0;
+    while (status >> name) {
+        if (name == field + ":" && status >> kib) {
+            return kib * 1024;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
 std::size_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * 4096;
+    return status_bytes("VmRSS");
+}
+
+// Starts the peak over from the memory resident now.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -87,18 +105,33 @@ std::string fixed(double value, const char* unit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the service does before it loads anything.
+    return_large_blocks_when_freed();
     const std::size_t numbers = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
     const std::size_t query_count = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20'000;
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("bench_stock_" + std::to_string(getpid()) + ".csv");
+    // The file is written by a child process, so that what the generator leaves in the heap is
+    // not in this one's, which then holds only what the service would.
     {
         const auto start = Clock::now();
-        const std::string csv = generate_stock_csv(numbers, 7);
-        std::ofstream(file, std::ios::binary) << csv;
-        std::printf("stock of %zu numbers, %zu bytes, written in %.0f ms\n", numbers, csv.size(),
-                    ms_since(start));
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const std::string csv = generate_stock_csv(numbers, 7);
+            std::ofstream out(file, std::ios::binary);
+            out << csv;
+            _exit(out.good() ? 0 : 1);
+        }
+        int status = 0;
+        if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "the stock file could not be written\n");
+            return 1;
+        }
+        std::printf("stock of %zu numbers, %ju bytes, written in %.0f ms\n", numbers,
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(file)), ms_since(start));
     }
-    malloc_trim(0);
+    reset_peak();
 
     const std::size_t before = resident_bytes();
     const auto load_start = Clock::now();
@@ -110,9 +143,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double load_ms = ms_since(load_start);
-    malloc_trim(0);
-    const double held_mib = (resident_bytes() - before) / 1048576.0;
-    const double stock_mib = source.current()->held_bytes() / 1048576.0;
+    const auto mib = [](std::size_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
+    const double held_mib = mib(resident_bytes() - before);
+    const double stock_mib = mib(source.current()->held_bytes());
 
     const std::vector<std::string> queries = make_queries(query_count);
     std::vector<double> query_ms;
@@ -124,7 +157,7 @@ int main(int argc, char** argv) {
     }
 
     // Requests from two clients, each about a thousand a second, while the file is read again
-    // three times.
+    // three times, on a thread of its own as the service's watcher reads it.
     std::atomic<bool> reloading = true;
     std::vector<std::vector<double>> waits(2);
     std::vector<std::thread> clients;
@@ -142,10 +175,12 @@ int main(int argc, char** argv) {
             }
         });
     }
-    for (int reload = 0; reload < 3; ++reload) {
-        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now());
-        source.reload();
-    }
+    std::thread([&] {
+        for (int reload = 0; reload < 3; ++reload) {
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now());
+            source.reload();
+        }
+    }).join();
     reloading = false;
     double longest_wait = 0;
     std::size_t during = 0;
@@ -157,14 +192,20 @@ int main(int argc, char** argv) {
         longest_wait = std::max(longest_wait, percentile(list, 1.0));
     }
     std::filesystem::remove(file);
+    const double reloaded_mib = mib(resident_bytes() - before);
+    const double peak_mib = mib(status_bytes("VmHWM") - before);
+    const double process_mib = mib(resident_bytes());
 
-    std::printf("(%zu queries, %zu bytes of pages; %zu requests during the reloads)\n",
-                queries.size(), bytes, during);
+    std::printf(
+        "(%zu queries, %zu bytes of pages; %zu requests during the reloads; the stock's "
+        "arrays %.2f MiB, the whole process %.2f MiB after the reloads)\n",
+        queries.size(), bytes, during, stock_mib, process_mib);
     row("stock of 1,000,000 numbers: load (read, check, classify)", fixed(load_ms, "ms"),
         "<= 2000 ms", load_ms <= 2000);
-    row("stock of 1,000,000 numbers: memory held (stock's arrays)",
-        fixed(held_mib, "MiB") + " (" + fixed(stock_mib, "MiB") + ")", "<= 100 MiB",
-        held_mib <= 100);
+    row("stock of 1,000,000 numbers: memory held, load / 3 reloads",
+        fixed(held_mib, "") + "/ " + fixed(reloaded_mib, "MiB") + " (peak " +
+            fixed(peak_mib, "MiB") + ")",
+        "<= 100 MiB", std::max(held_mib, reloaded_mib) <= 100);
     row("stock of 1,000,000 numbers: one query at the server, p99",
         fixed(percentile(query_ms, 0.99), "ms") + " (median " +
             fixed(percentile(query_ms, 0.5), "ms") + ")",

@@ -17,8 +17,8 @@ namespace {
 void check_fields(const quavik::UpdateFields& fields) {
     for (const std::string* value : {&fields.edition, &fields.download_url, &fields.explain}) {
         for (const quavik::FieldMarkers& field : quavik::kUpdateFieldMarkers) {
-            if (quavik::find_text(*value, field.open) > 0 ||
-                quavik::find_text(*value, field.close) > 0) {
+            if (quavik::find_text(*value, field.open) != quavik::npos ||
+                quavik::find_text(*value, field.close) != quavik::npos) {
                 std::abort();  // a value that runs over another field's marker
             }
         }

@@ -25,7 +25,8 @@ cmake -S "$root" -B "$build" \
   -DQUAVIK_FUZZ=ON -DQUAVIK_GUI=OFF -DQUAVIK_TESTS=OFF -DQUAVIK_BENCH=OFF >/dev/null
 
 # Every target named <name>_fuzzer, and its <name>_seeds where there is one.
-mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(.*_fuzzer\)$/\1/p')
+help="$(cmake --build "$build" --target help)"
+mapfile -t targets < <(sed -n 's/^\.\.\. \(.*_fuzzer\)$/\1/p' <<<"$help")
 if [[ ${#targets[@]} -eq 0 ]]; then
   echo "fuzz.sh: no fuzz targets found" >&2
   exit 1
@@ -38,7 +39,7 @@ for target in "${targets[@]}"; do
     continue
   fi
   build_targets=("$target")
-  if cmake --build "$build" --target help | grep -qx "\.\.\. ${name}_seeds"; then
+  if grep -qx "\.\.\. ${name}_seeds" <<<"$help"; then
     build_targets+=("${name}_seeds")
   fi
   cmake --build "$build" -j "$jobs" --target "${build_targets[@]}" >/dev/null
@@ -61,7 +62,10 @@ for target in "${targets[@]}"; do
     tail -n 40 "$build/$target.log" >&2
     status=1
   else
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added)' "$build/$target.log" || true
+    # The last status line (coverage, features, corpus) and the totals.
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$build/$target.log" | tail -n 1 || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
+      "$build/$target.log" || true
   fi
 done
 exit "$status"

@@ -35,6 +35,7 @@
 #include "requests.h"
 #include "server.h"
 #include "service_system.h"
+#include "stock_memory.h"
 #include "stock_reader.h"
 #include "stock_source.h"
 
@@ -505,6 +506,8 @@ int quavik::run_service(int argc, char** argv) {
         return 2;
     }
 
+    // A reload frees the stock before it: its memory goes back to the system.
+    quavik::return_large_blocks_when_freed();
     // Stop and reload requests are taken by one thread, which stops the server or has the stock
     // read again.
     quavik::catch_process_requests();

@@ -99,6 +99,36 @@ RequestLineStart request_line_start(std::string_view bytes) {
     return {std::string(bytes.substr(0, space)), std::string(rest.substr(0, rest.find(' ')))};
 }
 
+std::size_t RequestHead::take(std::string_view bytes) {
+    if (past_bound_) {
+        return kPastBound;
+    }
+    if (complete_) {
+        return bytes.size();
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (++bytes_ > max_bytes_) {
+            past_bound_ = true;
+            return kPastBound;
+        }
+        if (start_.size() < kRecordedBytes) {
+            start_ += c;
+        }
+        if (c == '\n') {
+            line_complete_ = true;
+            if (line_length_ == 0) {
+                complete_ = true;  // the empty line after the header fields
+                return i + 1;
+            }
+            line_length_ = 0;
+        } else if (c != '\r') {
+            ++line_length_;
+        }
+    }
+    return bytes.size();
+}
+
 std::string log_line(std::string_view method, std::string_view target, int status) {
     return quote_for_display(method, kLoggedMethodCharacters) + " " +
            quote_for_display(target, kLoggedTargetCharacters) + " " + std::to_string(status);

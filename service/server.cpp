@@ -175,7 +175,7 @@ Connection* current_connection() {
 
 Connection::Connection(socket_t sock, const ConnectionLimits& limits,
                        const std::atomic<socket_t>& listener)
-    : sock_(sock), limits_(limits), listener_(listener) {
+    : sock_(sock), limits_(limits), listener_(listener), head_(limits.head_bytes) {
     prepare_connection(sock_);
 }
 
@@ -211,11 +211,7 @@ void Connection::begin_request() {
     deadline_ = Clock::now() + limits_.request_time;
     answered_ = false;
     close_after_answer_ = false;
-    head_bytes_ = 0;
-    head_complete_ = false;
-    line_complete_ = false;
-    line_length_ = 0;
-    request_start_.clear();
+    head_ = RequestHead(limits_.head_bytes);
 }
 
 bool Connection::is_readable() const {
@@ -270,29 +266,11 @@ ssize_t Connection::read(char* ptr, size_t size) {
 }
 
 ssize_t Connection::take(char* ptr, std::size_t size) {
-    std::size_t count = std::min(size, end_ - begin_);
-    if (!head_complete_) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const char c = buffer_[begin_ + i];
-            if (++head_bytes_ > limits_.head_bytes) {
-                cut_ = ReadCut::kHeadSize;
-                return -1;
-            }
-            if (request_start_.size() < kRecordedBytes) {
-                request_start_ += c;
-            }
-            if (c == '\n') {
-                line_complete_ = true;
-                if (line_length_ == 0) {
-                    head_complete_ = true;  // the empty line after the header fields
-                    count = i + 1;
-                    break;
-                }
-                line_length_ = 0;
-            } else if (c != '\r') {
-                ++line_length_;
-            }
-        }
+    const std::size_t count =
+        head_.take(std::string_view(buffer_ + begin_, std::min(size, end_ - begin_)));
+    if (count == RequestHead::kPastBound) {
+        cut_ = ReadCut::kHeadSize;
+        return -1;
     }
     std::memcpy(ptr, buffer_ + begin_, count);
     begin_ += count;

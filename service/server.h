@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "requests.h"
+
 namespace quavik {
 
 struct ConnectionLimits {
@@ -41,9 +43,6 @@ class Connection final : public httplib::Stream {
   public:
     using Clock = std::chrono::steady_clock;
 
-    // The bytes of a request kept for its log line and its error page.
-    static constexpr std::size_t kRecordedBytes = 1024;
-
     Connection(socket_t sock, const ConnectionLimits& limits,
                const std::atomic<socket_t>& listener);
     ~Connection() override;
@@ -59,12 +58,12 @@ class Connection final : public httplib::Stream {
     ReadCut read_cut() const { return cut_; }
     // Whether any byte of an answer to the current request has been written.
     bool answered() const { return answered_; }
-    // The first bytes of the current request as received (at most kRecordedBytes).
-    std::string_view request_start() const { return request_start_; }
+    // The first bytes of the current request as received (at most RequestHead::kRecordedBytes).
+    std::string_view request_start() const { return head_.start(); }
     // Whether the request line, the first line of the request, came whole.
-    bool request_line_complete() const { return line_complete_; }
+    bool request_line_complete() const { return head_.line_complete(); }
     // Whether the request's head, up to the empty line after its header fields, has been read.
-    bool head_complete() const { return head_complete_; }
+    bool head_complete() const { return head_.complete(); }
 
     // Ends the connection once the current answer is out, whatever the client asked for (the
     // body it sent, if any, stays unread).
@@ -109,11 +108,7 @@ class Connection final : public httplib::Stream {
     mutable ReadCut cut_ = ReadCut::kNone;
     bool answered_ = false;
     bool close_after_answer_ = false;
-    std::size_t head_bytes_ = 0;
-    bool head_complete_ = false;
-    bool line_complete_ = false;
-    std::size_t line_length_ = 0;  // bytes of the current head line, its CR aside
-    std::string request_start_;
+    RequestHead head_;     // of the current request
     std::string pending_;  // written, not yet sent
     bool write_failed_ = false;
 };

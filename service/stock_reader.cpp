@@ -425,20 +425,20 @@ std::optional<RefusedRow> check_row(const std::vector<std::string>& fields, std:
     if (!number) {
         return RefusedRow{0, RowFault::kNumber, shown(number_text)};
     }
+    // Two and three digits: IDs below 100 and 1000.
     const std::optional<int> province_id = parse_province_id(field(kProvinceColumn));
-    const Province* province = province_id ? find_province(*province_id) : nullptr;
-    if (province == nullptr) {
+    if (!province_id || !context.provinces[static_cast<std::size_t>(*province_id)]) {
         return RefusedRow{0, RowFault::kProvince, shown(field(kProvinceColumn))};
     }
     const std::optional<int> city_id = parse_city_id(field(kCityColumn));
-    const Province* owner = nullptr;
-    if (!city_id || find_city(*city_id, &owner) == nullptr || owner == nullptr) {
+    const int owner = city_id ? context.owner[static_cast<std::size_t>(*city_id)] : 0;
+    if (owner == 0) {
         return RefusedRow{0, RowFault::kCity, shown(field(kCityColumn))};
     }
-    if (owner->id != province->id) {
+    if (owner != *province_id) {
         return RefusedRow{0, RowFault::kCityOfProvince,
                           "city " + std::to_string(*city_id) + " belongs to province " +
-                              std::to_string(owner->id) + ", not " + std::to_string(province->id)};
+                              std::to_string(owner) + ", not " + std::to_string(*province_id)};
     }
     const std::optional<std::uint32_t> price = parse_price_fen(field(kPriceColumn));
     if (!price) {
@@ -475,25 +475,22 @@ void record_refusal(StockLoad* load, RefusedRow row) {
     }
 }
 
-struct Candidate {
-    StockEntry entry;
-    std::size_t line;
-};
-
-// Refuses every listing of a number after its first; the first listings stay, in file order.
-std::vector<StockEntry> drop_duplicates(std::vector<Candidate> candidates, StockLoad* load) {
-    // Each candidate as one integer, its number above its index: sorted, the listings of a
-    // number lie together, in file order. (A mobile number is below 2^35, an index below 2^22.)
+// Refuses every listing of a number after its first; the first listings stay in `*entries`, in
+// file order. `lines` holds the line of each entry.
+void drop_duplicates(std::vector<StockEntry>* entries, const std::vector<std::size_t>& lines,
+                     StockLoad* load) {
+    // Each entry as one integer, its number above its index: sorted, the listings of a number
+    // lie together, in file order. (A mobile number is below 2^35, an index below 2^22.)
     static_assert(kMostRows < (std::size_t{1} << kIndexBits));
-    std::vector<std::uint64_t> order(candidates.size());
+    std::vector<std::uint64_t> order(entries->size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = candidates[i].entry.number << kIndexBits | i;
+        order[i] = (*entries)[i].number << kIndexBits | i;
     }
     std::sort(order.begin(), order.end());
     const auto index_of = [](std::uint64_t key) {
         return static_cast<std::size_t>(key & ((std::uint64_t{1} << kIndexBits) - 1));
     };
-    std::vector<bool> dropped(candidates.size(), false);
+    std::vector<bool> dropped(entries->size(), false);
     std::vector<std::pair<std::size_t, std::size_t>> duplicates;  // line, first line
     std::size_t run_start = 0;
     for (std::size_t i = 1; i < order.size(); ++i) {
@@ -502,8 +499,7 @@ std::vector<StockEntry> drop_duplicates(std::vector<Candidate> candidates, Stock
             continue;
         }
         dropped[index_of(order[i])] = true;
-        duplicates.emplace_back(candidates[index_of(order[i])].line,
-                                candidates[index_of(order[run_start])].line);
+        duplicates.emplace_back(lines[index_of(order[i])], lines[index_of(order[run_start])]);
     }
     // The rows named one by one are the first by line, whichever fault refused them.
     std::sort(duplicates.begin(), duplicates.end());
@@ -517,19 +513,20 @@ std::vector<StockEntry> drop_duplicates(std::vector<Candidate> candidates, Stock
     if (load->refused.size() > kReportedRows) {
         load->refused.resize(kReportedRows);
     }
-    std::vector<StockEntry> entries;
-    entries.reserve(candidates.size() - duplicates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    // In place: the entries kept move up over those dropped.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
         if (!dropped[i]) {
-            entries.push_back(candidates[i].entry);
+            (*entries)[kept++] = (*entries)[i];
         }
     }
-    return entries;
+    entries->resize(kept);
 }
 
-}  // namespace
-
-StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& limits) {
+// The rows of a stock file, checked, into `*entries` and `*notes`: every part of the load but its
+// stock, which index_rows() builds from them (when the load has no error).
+StockLoad read_rows(std::string_view bytes, const StockLimits& limits,
+                    std::vector<StockEntry>* entries, std::string* notes) {
     StockLoad load;
     bool gbk = false;
     if (bytes.starts_with(kByteOrderMark)) {
@@ -548,8 +545,8 @@ StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& lim
     std::size_t line = 0;
     std::optional<RowContext> context;
     const std::size_t most_rows = std::min(limits.rows, kMostRows);
-    std::vector<Candidate> candidates;
-    std::string notes;
+    // The lines of the rows that passed their checks (for the duplicates' report).
+    std::vector<std::size_t> lines;
     for (RecordStatus status;
          (status = scanner.next(&fields, &count, &line)) != RecordStatus::kEnd;) {
         if (status == RecordStatus::kRow && is_blank_row(fields, count)) {
@@ -585,29 +582,44 @@ StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& lim
             continue;
         }
         StockEntry entry;
-        if (std::optional<RefusedRow> refusal =
-                check_row(fields, count, *context, &entry, &notes)) {
+        if (std::optional<RefusedRow> refusal = check_row(fields, count, *context, &entry, notes)) {
             refusal->line = line;
             record_refusal(&load, std::move(*refusal));
             continue;
         }
-        candidates.push_back({entry, line});
+        entries->push_back(entry);
+        lines.push_back(line);
     }
     if (!context) {
         load.error = "the file holds no header and no row";
         return load;
     }
-    std::vector<StockEntry> entries = drop_duplicates(std::move(candidates), &load);
-    load.rows_served = entries.size();
-    if (entries.empty()) {
+    drop_duplicates(entries, lines, &load);
+    load.rows_served = entries->size();
+    if (entries->empty()) {
         load.error = load.rows_read == 0 ? "the file holds no row after its header"
                                          : "none of its rows can be served";
         return load;
     }
-    for (const StockEntry& entry : entries) {
+    for (const StockEntry& entry : *entries) {
         load.rows_untyped += entry.types == 0;
     }
-    load.stock = std::make_shared<const Stock>(std::move(entries), std::move(notes), sample);
+    return load;
+}
+
+void index_rows(StockLoad* load, std::vector<StockEntry> entries, std::string notes, bool sample) {
+    if (load->error.empty()) {
+        load->stock = std::make_shared<const Stock>(std::move(entries), std::move(notes), sample);
+    }
+}
+
+}  // namespace
+
+StockLoad read_stock(std::string_view bytes, bool sample, const StockLimits& limits) {
+    std::vector<StockEntry> entries;
+    std::string notes;
+    StockLoad load = read_rows(bytes, limits, &entries, &notes);
+    index_rows(&load, std::move(entries), std::move(notes), sample);
     return load;
 }
 
@@ -630,8 +642,14 @@ StockLoad load_stock_file(const std::filesystem::path& path, const StockLimits& 
         load.error = "cannot read it";
         return load;
     }
-    // A file that grew while it was read is read as far as its size was.
-    return read_stock(bytes, false, limits);
+    // A file that grew while it was read is read as far as its size was. Its bytes go before the
+    // index is built, which is the most memory a load holds at once.
+    std::vector<StockEntry> entries;
+    std::string notes;
+    load = read_rows(bytes, limits, &entries, &notes);
+    bytes = std::string();
+    index_rows(&load, std::move(entries), std::move(notes), false);
+    return load;
 }
 
 std::string refused_row_line(const RefusedRow& row) {

@@ -1,5 +1,6 @@
 #include "frame/endpoints.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -345,12 +346,18 @@ std::string settings_notice_text(const std::vector<SettingsNotice>& notices) {
         return {};
     }
     std::string text = "设置文件中有内容没有采用，程序使用了其他来源的设置：";
-    for (const SettingsNotice& notice : notices) {
+    const std::size_t shown = std::min(notices.size(), kShownSettingsNotices);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const SettingsNotice& notice = notices[i];
         text += "\r\n\r\n" + quote_for_display(notice.file, 200);
         if (notice.line > 0) {
             text += " 第 " + std::to_string(notice.line) + " 行";
         }
         text += "：" + notice.reason;
+    }
+    if (notices.size() > shown) {
+        text += "\r\n\r\n另有 " + std::to_string(notices.size() - shown) +
+                " 处没有采用，这里不再列出。";
     }
     return text;
 }

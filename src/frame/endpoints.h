@@ -111,7 +111,11 @@ Endpoints resolve_endpoints(const char* search_env, const char* update_env,
 Endpoints configured_endpoints(const std::vector<std::filesystem::path>& settings_files,
                                std::vector<SettingsNotice>& notices);
 
-// The message that tells the user which settings lines were ignored, or "" when none were.
+// The notices a message names one by one; it counts the rest.
+inline constexpr std::size_t kShownSettingsNotices = 10;
+
+// The message that tells the user which settings lines were ignored, or "" when none were: the
+// first kShownSettingsNotices of them, each with its file and line, and how many more there are.
 std::string settings_notice_text(const std::vector<SettingsNotice>& notices);
 
 }  // namespace quavik

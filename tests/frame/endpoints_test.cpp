@@ -309,6 +309,30 @@ TEST(SettingsNoticeText, NamesEachFileAndLineOnce) {
         << text;
 }
 
+// A settings file as large as one is read, every line of it skipped: the message names the
+// first lines and counts the rest, instead of growing with the file.
+TEST(SettingsNoticeText, NamesTheFirstNoticesAndCountsTheRest) {
+    std::string file;
+    while (file.size() + 2 <= kMaxSettingsFileBytes) {
+        file += "x\n";
+    }
+    std::vector<SettingsNotice> notices;
+    parse_settings(file, "/etc/quavik/quavik.conf", notices);
+    ASSERT_EQ(notices.size(), kMaxSettingsFileBytes / 2);
+
+    const std::string text = settings_notice_text(notices);
+    EXPECT_LT(text.size(), 2000u);
+    EXPECT_NE(text.find("第 10 行"), std::string::npos) << text;
+    EXPECT_EQ(text.find("第 11 行"), std::string::npos) << text;
+    EXPECT_NE(text.find("另有 " + std::to_string(notices.size() - kShownSettingsNotices) +
+                        " 处没有采用，这里不再列出。"),
+              std::string::npos)
+        << text;
+
+    notices.resize(kShownSettingsNotices);
+    EXPECT_EQ(settings_notice_text(notices).find("另有"), std::string::npos);
+}
+
 TEST(XdgSettingsFile, FollowsTheBaseDirectoryRules) {
     EXPECT_EQ(xdg_settings_file("/x/cfg", "/home/u"),
               std::filesystem::path("/x/cfg/quavik/quavik.conf"));

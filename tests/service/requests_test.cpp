@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,62 @@ TEST(RequestLineStart, ReadsMethodAndTargetFromWhatCame) {
         EXPECT_EQ(start.method, row.method);
         EXPECT_EQ(start.target, row.target);
     }
+}
+
+TEST(RequestHead, EndsAtTheEmptyLineAndHoldsToItsBound) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::size_t bound;
+        std::size_t taken;  // by one take() of all the bytes
+        bool complete;
+        bool line_complete;  // 414 when cut before it, 431 after
+    };
+    const std::size_t past = RequestHead::kPastBound;
+    const std::string head = "GET /num.php?lh=AAAA HTTP/1.1\r\nHost: x\r\n\r\n";
+    const Row rows[] = {
+        {"head, then a body", head + "lh=AA", 100, head.size(), true, true},
+        {"bare LF line ends", "GET /\nHost: x\n\nGET / HTTP/1.1\n\n", 100, 15, true, true},
+        {"a line of CRs ends the head", "GET /\r\n\r\r\nrest", 100, 10, true, true},
+        {"an empty first line is a head of its own", "\r\nGET / HTTP/1.1\r\n\r\n", 100, 2, true,
+         true},
+        {"request line not yet whole", "GET /aaaa", 100, 9, false, false},
+        {"fields not yet ended", "GET / HTTP/1.1\r\nHost: x\r\n", 100, 25, false, true},
+        {"exactly at the bound", head, head.size(), head.size(), true, true},
+        {"past the bound in the request line", "GET /aaaaaaaa", 8, past, false, false},
+        {"past the bound in the fields", "GET / HTTP/1.1\r\nHost: xxxxxxxx", 20, past, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RequestHead whole(row.bound);
+        EXPECT_EQ(whole.take(row.bytes), row.taken);
+        EXPECT_EQ(whole.complete(), row.complete);
+        EXPECT_EQ(whole.line_complete(), row.line_complete);
+        EXPECT_EQ(whole.past_bound(), row.taken == past);
+        EXPECT_EQ(whole.start(), row.bytes.substr(0, std::min(row.taken, row.bound)));
+
+        // A byte at a time, as a slow client sends it: the same end, the same bytes kept.
+        RequestHead pieces(row.bound);
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < row.bytes.size() && !pieces.complete(); ++i) {
+            const std::size_t count = pieces.take(row.bytes.substr(i, 1));
+            if (count == past) {
+                taken = past;
+                break;
+            }
+            taken += count;
+        }
+        EXPECT_EQ(taken, row.taken);
+        EXPECT_EQ(pieces.line_complete(), row.line_complete);
+        EXPECT_EQ(pieces.start(), whole.start());
+        // After the head, bytes are handed on uncounted; after the bound, none are.
+        EXPECT_EQ(whole.take("next"), row.complete ? 4u : row.taken == past ? past : 4u);
+    }
+
+    RequestHead long_head(64 * 1024);
+    const std::string fields(5000, 'x');
+    EXPECT_EQ(long_head.take("GET / HTTP/1.1\r\nX: " + fields + "\r\n\r\n"), 5000u + 23);
+    EXPECT_EQ(long_head.start().size(), RequestHead::kRecordedBytes);
 }
 
 TEST(LogLine, ShowsMethodAndTargetSafelyForATerminal) {
