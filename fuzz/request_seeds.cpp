@@ -1,18 +1,13 @@
 // Writes seed inputs for request_fuzzer into the folder given as the argument: requests as
 // clients send them to the service, the program's search and update check among them, and the
 // kinds the service refuses (bodies, other methods, broken escapes and line ends, long lines).
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace {
+#include "seed_writer.h"
 
-bool write(const std::string& folder, const std::string& name, std::string_view bytes) {
-    std::ofstream stream(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return stream.good();
-}
+namespace {
 
 struct Seed {
     const char* name;
@@ -21,12 +16,14 @@ struct Seed {
 
 }  // namespace
 
+using quavik::fuzz::write_seed;
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::optional<std::string> given = quavik::fuzz::seed_folder(argc, argv);
+    if (!given) {
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string& folder = *given;
     const std::string search =
         "GET /num.php?shengfenid=10&shiquid=101&lh=AAAA HTTP/1.1\r\n"
         "Host: 127.0.0.1:48620\r\n"
@@ -77,7 +74,7 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Seed& seed : seeds) {
-        ok &= write(folder, seed.name, seed.bytes);
+        ok &= write_seed(folder, seed.name, seed.bytes);
     }
     return ok ? 0 : 1;
 }

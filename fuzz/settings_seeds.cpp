@@ -1,17 +1,12 @@
 // Writes seed inputs for settings_fuzzer into the folder given as the argument: settings files
 // as a user or a distributor writes them, and the lines the reader skips with a notice.
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace {
+#include "seed_writer.h"
 
-bool write(const std::string& folder, const std::string& name, std::string_view bytes) {
-    std::ofstream stream(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return stream.good();
-}
+namespace {
 
 struct Seed {
     const char* name;
@@ -67,17 +62,19 @@ constexpr Seed kSeeds[] = {
 
 }  // namespace
 
+using quavik::fuzz::write_seed;
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::optional<std::string> given = quavik::fuzz::seed_folder(argc, argv);
+    if (!given) {
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string& folder = *given;
     bool ok = true;
     for (const Seed& seed : kSeeds) {
-        ok &= write(folder, seed.name, seed.bytes);
+        ok &= write_seed(folder, seed.name, seed.bytes);
     }
     std::string long_value = "stock_file = /srv/" + std::string(1100, 'x') + ".csv\n";
-    ok &= write(folder, "long-value.conf", long_value);
+    ok &= write_seed(folder, "long-value.conf", long_value);
     return ok ? 0 : 1;
 }

@@ -1,21 +1,15 @@
 // Writes seed inputs for stock_fuzzer into the folder given as the argument: small stocks of the
 // project's own generator (UTF-8 with and without a byte-order mark, GBK, LF and CR line ends)
 // and hand-made files with every kind of row the reader refuses.
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "seed_writer.h"
 #include "stock_generator.h"
 #include "text/code_page.h"
 
 namespace {
-
-bool write(const std::string& folder, const std::string& name, std::string_view bytes) {
-    std::ofstream stream(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return stream.good();
-}
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
@@ -27,12 +21,14 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 
 }  // namespace
 
+using quavik::fuzz::write_seed;
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::optional<std::string> given = quavik::fuzz::seed_folder(argc, argv);
+    if (!given) {
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string& folder = *given;
     using quavik::generate_stock_csv;
     const std::string generated = generate_stock_csv(60, 7);
     const std::string bad_rows =
@@ -65,16 +61,16 @@ int main(int argc, char** argv) {
         " Price ,CITY,备注,Number, 省份ID\r\n1.5,101,,13812348888,10\r\n"
         "\"99.50\",\"102\",\"line\r\nend\",\"13912341234\",\"10\"\r\n";
     bool ok = true;
-    ok &= write(folder, "generated.csv", generated);
-    ok &= write(folder, "generated-lf.csv", replaced(generated, "\r\n", "\n"));
-    ok &= write(folder, "generated-cr.csv", replaced(generated, "\r\n", "\r"));
-    ok &= write(folder, "generated-bom.csv", "\xEF\xBB\xBF" + generated);
+    ok &= write_seed(folder, "generated.csv", generated);
+    ok &= write_seed(folder, "generated-lf.csv", replaced(generated, "\r\n", "\n"));
+    ok &= write_seed(folder, "generated-cr.csv", replaced(generated, "\r\n", "\r"));
+    ok &= write_seed(folder, "generated-bom.csv", "\xEF\xBB\xBF" + generated);
     const auto gbk =
         quavik::convert_code_page(generated, quavik::kCodePageUtf8, quavik::kCodePageGbk);
-    ok &= gbk.has_value() && write(folder, "generated-gbk.csv", *gbk);
-    ok &= write(folder, "bad-rows.csv", bad_rows);
-    ok &= write(folder, "english-quoted.csv", english);
-    ok &= write(folder, "header-twice.csv", "number,price,city,Number,province\n");
-    ok &= write(folder, "header-lacking.csv", "号码,市区id,价格\n13812348888,101,1\n");
+    ok &= gbk.has_value() && write_seed(folder, "generated-gbk.csv", *gbk);
+    ok &= write_seed(folder, "bad-rows.csv", bad_rows);
+    ok &= write_seed(folder, "english-quoted.csv", english);
+    ok &= write_seed(folder, "header-twice.csv", "number,price,city,Number,province\n");
+    ok &= write_seed(folder, "header-lacking.csv", "号码,市区id,价格\n13812348888,101,1\n");
     return ok ? 0 : 1;
 }
