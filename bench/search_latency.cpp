@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
 
     {
         fake::FakePlatform fakes;
-        Program program(fakes.facilities());
+        // The real window, with fakes for everything else.
+        Program program(Facilities{gui, fakes.http, fakes.message_box, fakes.shell, fakes.threads,
+                                   fakes.local_service});
         program.frame.definitions = load_window_definitions();
         program.frame.events = std::make_unique<EventDispatcher>(program);
         program.endpoints.search_host = "127.0.0.1:" + std::to_string(port);
