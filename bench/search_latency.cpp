@@ -74,6 +74,15 @@ int main(int argc, char** argv) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listener([&] { server.listen_after_bind(); });
+    // The server ends before the process does, whichever way the runs end.
+    struct StopServer {
+        httplib::Server& server;
+        std::thread& listener;
+        ~StopServer() {
+            server.stop();
+            listener.join();
+        }
+    } stop_server{server, listener};
 
     {
         fake::FakePlatform fakes;
@@ -146,8 +155,6 @@ int main(int argc, char** argv) {
         wait_for([&] { return !gui.any_window_exists(); }, std::chrono::seconds(5));
         release_program_globals();
     }
-    server.stop();
-    listener.join();
     gui.release();
     return 0;
 }

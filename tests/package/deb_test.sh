@@ -110,7 +110,6 @@ pass "lintian: no error, no warning"
 # stops it.
 source scripts/lib/display.sh
 start_virtual_display 1920x1080 || fail "no virtual screen"
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
 
 # The package's folders that exist before it comes: those alone may stay after the purge.
 while read -r path; do
