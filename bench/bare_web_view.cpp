@@ -28,13 +28,12 @@ class BareWebViewApp : public wxApp {
             return false;
         }
         const wxString url = argv[1];
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "bare web view", wxDefaultPosition,
-                                  wxSize(1061, 710),
-                                  wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
+        auto* frame =
+            new wxFrame(nullptr, wxID_ANY, "bare web view", wxDefaultPosition, wxSize(1061, 710),
+                        wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
         // The frame's only child fills it; the view stands inside it where the program's does.
         auto* client = new wxPanel(frame);
-        wxWebView* view =
-            wxWebView::New(client, wxID_ANY, url, wxPoint(432, 72), wxSize(616, 584));
+        wxWebView* view = wxWebView::New(client, wxID_ANY, url, wxPoint(432, 72), wxSize(616, 584));
         if (view == nullptr) {
             std::fprintf(stderr, "no web view\n");
             return false;
