@@ -17,9 +17,10 @@ HttpClient* ModuleHttpClient::client() {
     std::call_once(loaded_, [this] {
         void* module =
             module_path_.empty() ? nullptr : dlopen(module_path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto create = module != nullptr ? reinterpret_cast<CreateHttpClient>(
-                                              dlsym(module, kCreateHttpClientSymbol))
-                                        : nullptr;
+        auto create =
+            module != nullptr
+                ? reinterpret_cast<CreateHttpClient>(dlsym(module, kCreateHttpClientSymbol))
+                : nullptr;
         client_.reset(create != nullptr ? create(&limits_) : nullptr);
         if (!client_) {
             load_error_ = "无法加载网络组件（" + std::string(kHttpModuleName) + "）";
