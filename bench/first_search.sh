@@ -4,12 +4,12 @@
 # search (or, with "external", pointed at a service started here before it, as the program was
 # run before it had one); the three values typed key by key, 150 ms apart (xdotool), into
 # the boxes clicked first; then a click on "开始选号" and, once the page is there, three more
-# searches. Per run it records each key until the character is on the screen, the click until
-# the request reaches the service and until the page is loaded, and the memory of all the
-# program's processes after the first page.
+# searches. Per run it records each key until the character is on the screen, and the click
+# until the request reaches the service and until the page is loaded. (bench/memory.sh measures
+# the memory after a search.)
 #   Usage: bench/first_search.sh BUILD_DIR [RUNS] [external]
 # (needs a display with a window manager)
-# Prints one "key", "search" and "memory" line per measurement (for bench/run.sh) and a summary.
+# Prints one "key" and "search" line per measurement (for bench/run.sh).
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
@@ -66,14 +66,6 @@ wait_for_line() {  # FILE PATTERN COUNT: waits (up to 30 s) until PATTERN occurs
 }
 nth_stamp() { grep -- "$2" "$1" | sed -n "$3p" | sed -n 's/.* at \([0-9]*\) ns.*/\1/p'; }
 
-# Resident peak (VmHWM) of a process and its descendants, in KiB, one "pid name kib" a line.
-tree_peaks() {
-  local pid=$1 child
-  printf '%s %s %s\n' "$pid" "$(cat "/proc/$pid/comm" 2>/dev/null || echo gone)" \
-    "$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || echo 0)"
-  for child in $(pgrep -P "$pid" || true); do tree_peaks "$child"; done
-}
-
 # Screen position of a unit's centre: the window's client origin plus the unit's rectangle.
 unit_centre() {  # NAME
   local left top width height
@@ -129,9 +121,6 @@ for run in $(seq 1 "$runs"); do
     requested=$(grep -- "GET /num.php" "$work/requests.log" | sed -n "${searches_done}p" | cut -d' ' -f1)
     loaded=$(nth_stamp "$work/trace" "page loaded" "$search")
     echo "search $search $(((requested - clicked) / 1000)) $(((loaded - clicked) / 1000))"
-    if [ "$search" = 1 ]; then
-      while read -r pid name kib; do echo "memory $name $kib"; done < <(tree_peaks "$program_pid")
-    fi
     sleep 0.3
   done
 

@@ -74,10 +74,21 @@ int main(int argc, char** argv) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listener([&] { server.listen_after_bind(); });
+    // The server ends before the process does, whichever way the runs end.
+    struct StopServer {
+        httplib::Server& server;
+        std::thread& listener;
+        ~StopServer() {
+            server.stop();
+            listener.join();
+        }
+    } stop_server{server, listener};
 
     {
         fake::FakePlatform fakes;
-        Program program(fakes.facilities());
+        // The real window, with fakes for everything else.
+        Program program(Facilities{gui, fakes.http, fakes.message_box, fakes.shell, fakes.threads,
+                                   fakes.local_service});
         program.frame.definitions = load_window_definitions();
         program.frame.events = std::make_unique<EventDispatcher>(program);
         program.endpoints.search_host = "127.0.0.1:" + std::to_string(port);
@@ -144,8 +155,6 @@ int main(int argc, char** argv) {
         wait_for([&] { return !gui.any_window_exists(); }, std::chrono::seconds(5));
         release_program_globals();
     }
-    server.stop();
-    listener.join();
     gui.release();
     return 0;
 }

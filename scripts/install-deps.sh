@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, skipping those already present.
-# Usage: scripts/install-deps.sh [build|test|package|fuzz|format|win32]...   (default: build test)
+# Usage: scripts/install-deps.sh [build|test|package|fuzz|format|bench|win32]...
+#        (default: build test)
 set -euo pipefail
 
 build_packages=(
@@ -25,6 +26,8 @@ test_packages=(
 package_packages=(dpkg-dev file lintian appstream desktop-file-utils)
 fuzz_packages=(clang libclang-rt-14-dev)
 format_packages=(clang-format git)
+# The benchmarks count the instructions of a start with callgrind.
+bench_packages=(valgrind)
 # The Windows build: the i686 MinGW-w64 cross toolchain, GoogleTest's sources (built with it),
 # 32-bit Wine to run the results on a virtual screen, the zh_CN locale (code page 936 in Wine),
 # and an independent reader of the executable's version resource. Where the kernel runs no
@@ -56,6 +59,7 @@ for group in "${groups[@]}"; do
     package) wanted+=("${package_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
     format) wanted+=("${format_packages[@]}") ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
     win32)
       wanted+=("${win32_packages[@]}")
       # wine32 comes from the i386 architecture; an added architecture needs fresh lists.

@@ -43,7 +43,6 @@ if [ $headless -eq 0 ]; then
 fi
 
 start_virtual_display 1920x1080
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
 # The program passes on what its service logs, the searches it answers among it.
 program_log="$work/program.log"
 build/quavik 2> >(tee "$program_log" >&2) &

@@ -46,5 +46,4 @@ fi
 source scripts/lib/display.sh
 trap stop_virtual_display EXIT
 start_virtual_display 1920x1080
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
 ctest --test-dir "$build_dir" --output-on-failure -j2 "${tests[@]}"

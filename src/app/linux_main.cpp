@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "backends/curl/curl_http.h"
+#include "backends/curl/http_module.h"
+#include "backends/curl/module_http_client.h"
 #include "backends/posix/local_service.h"
+#include "backends/wx/program_module.h"
 #include "backends/wx/wx_gui.h"
 #include "frame/command_line.h"
 #include "frame/endpoints.h"
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
     // The facilities live as long as the process: worker threads that are still fetching when
     // the window closes end with the process and may still be using them.
     auto* gui = new wx::WxGui(argc, argv);
-    auto* http = new CurlHttpClient();
+    // The HTTP client's module, libcurl with it, is loaded by the first fetch.
+    auto* http = new ModuleHttpClient(wx::program_module_path(kHttpModuleName));
     auto* message_box = new wx::WxMessageBoxes(*gui);
     auto* shell = new wx::WxShell();
     auto* threads = new wx::WxThreads();

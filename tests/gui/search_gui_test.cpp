@@ -152,6 +152,30 @@ TEST_F(SearchGuiTest, ValuesSetWithoutTypingStillGiveThePageOnTheFirstClick) {
               std::vector<std::string>{"/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
 }
 
+// A search clicked the moment the window is up, before it has settled: the engine is made and
+// asked for the page at once, which is when a page process started in the wrong drawing mode
+// was lost.
+TEST(SearchRightAwayGuiTest, AClickTheMomentTheWindowIsUpStillShowsThePage) {
+    StandInService service;
+    StartWindow window;
+    window.program().endpoints.search_host = service.host();
+    wx::MainFrame& frame = window.frame();
+    frame.set_text("编辑框2", "10");
+    frame.set_text("编辑框3", "101");
+    frame.set_text("编辑框4", "AAAA");
+    auto* button = static_cast<wxButton*>(frame.unit("按钮1"));
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    auto* view = static_cast<wx::HtmlViewUnit*>(frame.unit("超文本浏览框1"));
+    ASSERT_TRUE(wait_for([&] {
+        return view->engine() != nullptr &&
+               view->engine()->title() == wxString::FromUTF8("号码列表");
+    })) << "the page did not appear in the view";
+    EXPECT_EQ(service.requests(),
+              std::vector<std::string>{"/num.php?shengfenid=10&shiquid=101&lh=AAAA"});
+}
+
 TEST_F(SearchGuiTest, BadValuesSendNothing) {
     type_into("编辑框2", "10");
     type_into("编辑框3", "101");

@@ -67,7 +67,7 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' >"$work/paths"
 app_id=example.quavik.quavik
 module=/usr/lib/$multiarch/quavik/quavik-webview.so
 expected=(
-  /usr/bin/quavik /usr/bin/quavik-service "$module"
+  /usr/bin/quavik /usr/bin/quavik-service "$module" /usr/lib/$multiarch/quavik/quavik-http.so
   /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.metainfo.xml
   /usr/share/man/man1/quavik.1.gz /usr/share/man/man1/quavik-service.1.gz
   /usr/share/doc/quavik/copyright /usr/share/doc/quavik/changelog.gz
@@ -110,7 +110,6 @@ pass "lintian: no error, no warning"
 # stops it.
 source scripts/lib/display.sh
 start_virtual_display 1920x1080 || fail "no virtual screen"
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
 
 # The package's folders that exist before it comes: those alone may stay after the purge.
 while read -r path; do

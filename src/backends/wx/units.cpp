@@ -12,11 +12,8 @@
 #include <gtk/gtk.h>
 #include <pango/pango.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "backends/wx/accessibility.h"
-#include "backends/wx/web_engine_location.h"
+#include "backends/wx/program_module.h"
 #include "platform/label_painting.h"
 #include "text/web_address.h"
 
@@ -169,16 +166,8 @@ void HtmlViewUnit::on_paint(wxPaintEvent&) {
 }
 
 bool HtmlViewUnit::create_engine() {
-    // One file only: the installed module for an installed program, the build tree's for a
-    // program in the build tree (web_engine_location.h). The program's own file comes from
-    // the kernel; without it there is no module rather than a guess from argv[0].
-    constexpr ModuleLocations kLocations{QUAVIK_MODULE_DIR, QUAVIK_INSTALL_BINDIR,
-                                         QUAVIK_INSTALL_LIBDIR};
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string path =
-        error ? std::string()
-              : web_engine_module_path(executable.string(), kLocations, kWebEngineModuleName);
+    // One file only, the installed module for an installed program (program_module.h).
+    const std::string path = program_module_path(kWebEngineModuleName);
     if (!path.empty()) {
         module_.Load(wxString(path.c_str(), *wxConvFileName), wxDL_NOW | wxDL_QUIET);
     }

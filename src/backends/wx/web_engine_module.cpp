@@ -143,14 +143,17 @@ class WebKitEngine : public WebEngine {
     wxWebView* view_;
 };
 
-// What the engine is here: a viewer of one simple page at a time (no scripts needed, though
-// they stay on for whatever page the service sends), which keeps no pages for going back and
-// plays no media. The hardware acceleration policy stays as it is: changing it on a view that
-// exists already loses a load started right after.
+// What the engine is here: a viewer of one simple page at a time, which keeps no pages for going
+// back, plays no media and draws without compositing. Our pages need no compositing layers, and
+// with it the page process keeps a software GL context with its buffers and tiles: off, the
+// page process is some 65 MiB smaller after a search. Scripts stay on for whatever page a
+// configured service sends: off, they save nothing measurable.
 void configure_engine(WebKitWebView* view) {
     webkit_web_context_set_cache_model(webkit_web_view_get_context(view),
                                        WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_settings_set_enable_webgl(settings, FALSE);
     webkit_settings_set_enable_media(settings, FALSE);
@@ -158,6 +161,12 @@ void configure_engine(WebKitWebView* view) {
     webkit_settings_set_enable_media_stream(settings, FALSE);
     webkit_settings_set_enable_encrypted_media(settings, FALSE);
     webkit_settings_set_enable_webaudio(settings, FALSE);
+    // The toolkit's view has already started a page process, for the blank page it loads as it
+    // is made, and that process began with compositing on. Turned off under its live page, the
+    // process crashes (a load asked for right afterwards is lost and the view stays blank).
+    // Ended now, before any page of ours, it is replaced with the first page by one that draws
+    // without compositing from its start.
+    webkit_web_view_terminate_web_process(view);
 }
 
 }  // namespace
