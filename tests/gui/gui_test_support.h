@@ -2,6 +2,7 @@
 // Helpers for the GUI tests: the window built through the frame with the real toolkit, fakes for
 // the other facilities, and waiting for conditions while the toolkit runs.
 #include <wx/app.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <gtk/gtk.h>
@@ -88,6 +89,9 @@ class StartWindow {
             program_.window->close();
         }
         wait_for([] { return !g_gui->any_window_exists(); });
+        // A closed frame is deleted when the toolkit is next idle; until then it still gets the
+        // toolkit's events, and its program must outlive them.
+        wait_for([] { return wxTopLevelWindows.IsEmpty(); });
         release_program_globals();
     }
 

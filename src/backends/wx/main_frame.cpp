@@ -375,6 +375,9 @@ void MainFrame::on_char_hook(wxKeyEvent& event) {
 
 void MainFrame::on_size(wxSizeEvent& event) {
     event.Skip();
+    if (closed_) {
+        return;  // on its way out: the program's definitions may be gone before the frame
+    }
     // The toolkit keeps the client size when the window manager reports other frame extents,
     // and some report an estimate first (a frame with a resize handle, say) and the real
     // extents after the window is shown. The outer size is the definition's whatever the
