@@ -19,6 +19,7 @@ service="$build/quavik-service"
 key_gap=0.15
 source "$(dirname "$0")/../scripts/lib/program.sh"      # program_window
 source "$(dirname "$0")/../scripts/lib/search_demo.sh"  # the units' rectangles
+source "$(dirname "$0")/../scripts/lib/service.sh"      # service_port
 read_window_units "$build/window_units.txt"
 
 work=$(mktemp -d)
@@ -43,12 +44,7 @@ if [ "$external" = external ]; then
   service_pid=$!
   stamp_lines <"$work/service.fifo" >"$work/requests.log" &
   stamper_pid=$!
-  for _ in $(seq 1 100); do
-    grep -q "listening on" "$work/service.out" 2>/dev/null && break
-    sleep 0.05
-  done
-  port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/service.out")
-  [ -n "$port" ] || { echo "the service did not start" >&2; exit 1; }
+  port=$(service_port "$work/service.out") || { echo "the service did not start" >&2; exit 1; }
   hosts=(QUAVIK_SEARCH_HOST="127.0.0.1:$port")
 else
   mkdir -p "$work/config"  # no settings file: the bundled service is the search

@@ -20,6 +20,7 @@ service="$build/quavik-service"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib/program.sh"      # program_window
 source "$here/../scripts/lib/search_demo.sh"  # the units' rectangles
+source "$here/../scripts/lib/service.sh"      # start_service, service_port
 read_window_units "$build/window_units.txt"
 
 work=$(mktemp -d)
@@ -33,14 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$service" --port 0 >"$work/service.out" 2>/dev/null &
-service_pid=$!
-for _ in $(seq 1 100); do
-  grep -q "listening on" "$work/service.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/service.out")
-[ -n "$port" ] || { echo "the service did not start" >&2; exit 1; }
+start_service "$work/service.out" "$service" --quiet
+port=$(service_port "$work/service.out") || { echo "the service did not start" >&2; exit 1; }
 url="http://127.0.0.1:$port/num.php?shengfenid=10&shiquid=101&lh=AAAA"
 
 # The process and its descendants, one "pid name rss_kib pss_kib" a line.
