@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "owners.h"
 #include "wide_text.h"
 
 namespace quavik::win32 {
@@ -16,31 +17,7 @@ namespace {
 constexpr DWORD kLookMilliseconds = 15;
 constexpr DWORD kRelayLookMilliseconds = 100;
 
-class Handle {
-  public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void reset() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-            handle_ = nullptr;
-        }
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
+using Handle = KernelHandle;
 
 // A pipe whose write end the child inherits.
 bool make_pipe(Handle& read, Handle& write) {
