@@ -95,8 +95,16 @@ unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 wineserver -w
 timing "Wine prefix ($arch)"
 
+# The unit tests start Wine processes two at a time. One server, started here and kept while
+# they run (-p), with the prefix's own services brought up by a first process whose output goes
+# nowhere, serves them all: two first processes no longer race to start them (a test binary
+# crashed at its start so once), and no service holds a test's output open after it ends.
 failed=()
+wineserver -p
+"$wine" cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 ctest --test-dir "$test_build" --output-on-failure -j2 || failed+=("unit tests")
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 timing "unit tests under Wine"
 
 # The Linux build of the service, whose pages the Windows build's must equal.
